@@ -1,0 +1,11 @@
+// Clock readings as seconds since midnight, and the closing line's texts.
+#pragma once
+#include "common/shortstring.h"
+
+double SecondsSinceMidnight();
+double WholeQuotient(double x, double y);
+double WholeRemainder(double x, double y);
+ShortString DateText();
+ShortString TimeText();
+void WriteDateTime();
+void WriteElapsed(double start);

@@ -1,0 +1,24 @@
+// Console output in write steps. Put* hands an item to standard output;
+// EndStep closes the write step (and checks it), EndLine writes the line end
+// (CR LF) and closes the step. A failed write ends the program in the runtime.
+#pragma once
+#include <stdint.h>
+#include "common/shortstring.h"
+
+void Put(const char* text);
+void Put(const ShortString& text);
+void PutChar(char c);
+void PutNumber(int32_t n);
+void PutUnsigned(uint32_t n);
+// A size of up to 64 bits, given as its two 32-bit halves, in decimal.
+void PutSize(uint32_t high, uint32_t low);
+
+void EndStep();
+void EndLine();
+
+// The terminal bell, BEL, in a write step of its own.
+void Beep();
+
+// Only the 26 ASCII letters change; every other byte passes through.
+ShortString UpperCaseText(ShortString text);
+ShortString LowerCaseText(ShortString text);

@@ -1,0 +1,8 @@
+// Current directory of a drive.
+#pragma once
+#include <stdint.h>
+#include "common/shortstring.h"
+
+// drive 0 is the current drive. 0 and a path that begins with the drive
+// letter in upper case (C:\DOS), or an error code other than 0.
+uint16_t CurrentDirectory(uint8_t drive, ShortString& path);

@@ -1,0 +1,9 @@
+// What the host start-up needs from the other host services.
+#pragma once
+
+void StartConsole();
+void FlushConsole();
+
+// Reads DOS_DRIVES. Only a program that links the drive services mounts
+// drives; the others get an empty stand-in, so they never look at the variable.
+void StartDrives();

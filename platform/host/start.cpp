@@ -1,0 +1,90 @@
+// Host start-up: the command line rebuilt DOS-style, the runtime's ends,
+// Ctrl-C, and the stack budget.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/arguments.h"
+#include "platform/host/host.h"
+#include "platform/runtime.h"
+
+static std::vector<std::string> Arguments;
+static const char* StackBase;
+
+// The host's own stack is far larger than a DOS program's; this budget only
+// turns a runaway recursion into runtime error 202 before the host faults.
+static const long HostStackBudget = 1L << 20;
+
+uint16_t ArgumentCount() {
+    return Arguments.size() > 65535 ? 65535 : (uint16_t)Arguments.size();
+}
+
+void ArgumentText(uint16_t n, ShortString& text) {
+    Clear(text);
+    if (n >= 1 && n <= Arguments.size()) {
+        const std::string& a = Arguments[n - 1];
+        AppendBytes(text, a.data(), (int)a.size());
+    }
+}
+
+// Joins the arguments into one command tail and splits it again at every byte
+// of code 32 or below, as DOS hands a program its command line.
+static void SplitCommandTail(int argc, char** argv) {
+    std::string word;
+    for (int i = 1; i <= argc; i++) {
+        const char* a = i < argc ? argv[i] : "";
+        for (const char* p = a;; p++) {
+            unsigned char c = (unsigned char)*p;
+            if (c > 32) {
+                word += (char)c;
+                continue;
+            }
+            if (!word.empty()) Arguments.push_back(word.size() > 255 ? word.substr(0, 255) : word);
+            word.clear();
+            if (c == 0) break;
+        }
+    }
+}
+
+static void OnInterrupt(int) { _exit(255); }
+
+[[noreturn]] void Halt(uint8_t status) {
+    FlushConsole();
+    exit(status);
+}
+
+extern "C" char __executable_start;
+
+[[noreturn]] static void EndWithRuntimeError(uint16_t code, const void* where) {
+    unsigned long at = (unsigned long)((const char*)where - &__executable_start);
+    char line[64];
+    int n = snprintf(line, sizeof line, "Runtime error %03u at %04lX:%04lX.\r\n", (unsigned)code,
+                     (at >> 16) & 0xFFFF, at & 0xFFFF);
+    if (write(2, line, (size_t)n) < 0) {
+    }
+    _exit(code);
+}
+
+[[noreturn]] void RuntimeError(uint16_t code) { EndWithRuntimeError(code, __builtin_return_address(0)); }
+
+void StackCheck(uint16_t need) {
+    char here;
+    if (StackBase - &here + need > HostStackBudget) EndWithRuntimeError(202, __builtin_return_address(0));
+}
+
+int main(int argc, char** argv) {
+    char base;
+    StackBase = &base;
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, OnInterrupt);
+    SplitCommandTail(argc, argv);
+    StartConsole();
+    StartDrives();
+    ProgramMain();
+    Halt(0);
+}

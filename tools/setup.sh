@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need, when run as
+# root; otherwise names the missing ones and stops.
+set -eu
+need=()
+check() { command -v "$1" >/dev/null 2>&1 || need+=("$2"); }
+check cmake cmake
+check g++ g++
+check make make
+check ld binutils
+check python3 python3
+check mformat mtools
+check mkfs.fat dosfstools
+check fsck.fat dosfstools
+check dosbox dosbox
+[ ${#need[@]} -eq 0 ] && exit 0
+mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${need[*]}" >&2
+  echo "Install them with: sudo apt-get install ${need[*]}" >&2
+  exit 1
+fi
+echo "Installing ${need[*]} ..."
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null
+apt-get install -y -qq "${need[@]}" >/dev/null
