@@ -18,4 +18,4 @@ c_literal(CONTACT_EMAIL_C "${CONTACT_EMAIL}")
 c_literal(CONTACT_WEB_ADDRESS_C "${CONTACT_WEB_ADDRESS}")
 
 set(BANNER_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_SOURCE_DIR}/common/banner_settings.h.in ${BANNER_DIR}/banner_settings.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../common/banner_settings.h.in ${BANNER_DIR}/banner_settings.h @ONLY)

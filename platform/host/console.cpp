@@ -39,3 +39,5 @@ void ConsoleStepDone() {
 void FlushConsole() {
     if (!Flush()) RuntimeError(101);
 }
+
+bool PassOnConsole() { return Flush(); }

@@ -60,7 +60,10 @@ static void OnInterrupt(int) { _exit(255); }
 
 extern "C" char __executable_start;
 
+// What the program wrote before the error still reaches its output, unless
+// that output is what failed.
 [[noreturn]] static void EndWithRuntimeError(uint16_t code, const void* where) {
+    if (code != 101) PassOnConsole();
     unsigned long at = (unsigned long)((const char*)where - &__executable_start);
     char line[64];
     int n = snprintf(line, sizeof line, "Runtime error %03u at %04lX:%04lX.\r\n", (unsigned)code,

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""The host runtime through a probe program: argument split, failed writes,
+the heap budget, stack overflow and Ctrl-C."""
+import os, pty, re, select, signal, subprocess, sys, time
+
+probe = sys.argv[1]
+failures = 0
+
+def check(name, ok, detail=""):
+    global failures
+    if not ok:
+        failures += 1
+        print(f"FAIL {name} {detail}")
+
+def run(args, env=None, stdout=subprocess.PIPE):
+    e = dict(os.environ)
+    e.update(env or {})
+    return subprocess.run([os.fsencode(probe)] + [os.fsencode(a) for a in args], stdout=stdout, stderr=subprocess.PIPE, env=e, timeout=30)
+
+RUNTIME_LINE = re.compile(rb"^Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
+
+# The command line is split DOS-style: at every byte of code 32 or below, no quoting.
+r = run([b"args", b"a\tb", b"c\x01d", b"", b"  e  ", b"\x7f\x80\xff", b"x" * 300, b'"q r"'])
+check("args", r.stdout == b"[args]\r\n[a]\r\n[b]\r\n[c]\r\n[d]\r\n[e]\r\n[\x7f\x80\xff]\r\n["
+      + b"x" * 255 + b"]\r\n[\"q]\r\n[r\"]\r\n", r.stdout[:200])
+
+# A failed write is runtime error 101, reported on standard error.
+with open("/dev/full", "wb") as full:
+    r = run(["lines", "3"], stdout=full)
+check("dev/full status", r.returncode == 101, r.returncode)
+check("dev/full line", RUNTIME_LINE.match(r.stderr) and r.stderr.startswith(b"Runtime error 101 "), r.stderr)
+
+# A closed pipe is a failed write too, not a signal.
+p = subprocess.Popen([probe, "lines", "100000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+p.stdout.read(10)
+p.stdout.close()
+err = p.stderr.read()
+check("closed pipe", p.wait(timeout=30) == 101 and err.startswith(b"Runtime error 101 "), (p.returncode, err))
+
+# Redirected output is whole and in order once the program ends.
+r = run(["lines", "5000"])
+check("buffered output", r.returncode == 0 and r.stdout == b"".join(b"line %d\r\n" % i for i in range(1, 5001)))
+
+# The heap: 250,000 bytes, a smaller budget by DOS_HEAP_BYTES, 203 past it.
+r = run(["heap", "97528"])
+check("heap default", r.stdout == b"free 250000\r\nleft 152472\r\n", r.stdout)
+r = run(["heap", "105721"], {"DOS_HEAP_BYTES": "105721"})
+check("heap budget", r.returncode == 0 and r.stdout == b"free 105721\r\nleft 0\r\n", r.stdout)
+r = run(["heap", "105722"], {"DOS_HEAP_BYTES": "105721"})
+check("heap 203", r.returncode == 203 and r.stdout == b"free 105721\r\n"
+      and r.stderr.startswith(b"Runtime error 203 ") and RUNTIME_LINE.match(r.stderr), (r.returncode, r.stderr))
+
+# A recursion without end is runtime error 202, not a crash.
+r = run(["deep"])
+check("stack 202", r.returncode == 202 and r.stderr.startswith(b"Runtime error 202 "), (r.returncode, r.stderr))
+
+# Ctrl-C ends the program at once with status 255; on a terminal each step shows at once.
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(probe, [probe, "wait"])
+seen = b""
+deadline = time.time() + 10
+while seen.count(b".") < 3 and time.time() < deadline:
+    if select.select([fd], [], [], 1)[0]:
+        seen += os.read(fd, 100)
+check("steps at once on a terminal", seen.count(b".") >= 3, seen)
+os.kill(pid, signal.SIGINT)
+_, status = os.waitpid(pid, 0)
+check("sigint 255", os.WIFEXITED(status) and os.WEXITSTATUS(status) == 255, status)
+
+print(f"{'1 passed, 0 failed' if failures == 0 else f'0 passed, 1 failed ({failures} checks)'}")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,15 @@
+# The console library, with a capturing console and a set clock linked in.
+add_executable(library_test ${CMAKE_CURRENT_LIST_DIR}/library_test.cpp ${CMAKE_CURRENT_LIST_DIR}/capture.cpp
+               $<TARGET_OBJECTS:common>)
+target_include_directories(library_test PRIVATE ${CMAKE_SOURCE_DIR} ${BANNER_DIR})
+add_test(NAME library COMMAND library_test)
+
+# The host runtime, through a probe program.
+add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
+target_link_libraries(probe PRIVATE common host_runtime host_no_drives)
+add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>)
+
+# A banner setting of the wrong form stops the build with its message.
+add_test(NAME banner_settings
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/banner_settings_test
+                 -P ${CMAKE_CURRENT_LIST_DIR}/banner_settings_test.cmake)
