@@ -1,11 +1,98 @@
-// Placeholder until the finder lands.
+// TWINSEEK: finds files on one or two drives that share size and date-time
+// stamp (or, with /s, size alone) and lists every such run.
 #include "common/banner.h"
+#include "common/clock.h"
 #include "common/console.h"
 #include "platform/runtime.h"
+#include "twinseek/command_line.h"
+#include "twinseek/devices.h"
+#include "twinseek/finder.h"
+#include "twinseek/multiples.h"
+#include "twinseek/report.h"
+#include "twinseek/scan.h"
+#include "twinseek/tables.h"
+
+ShortString FirstDevice = {};
+ShortString SecondDevice = {};
+int32_t FileCount = 0;
+int32_t RunCount = 0;
+HeapBlock FileTable = {};
+HeapBlock RunTable = {};
+bool SizeOnly = false;
+bool TwoDevices = false;
+bool HelpWanted = false;
+double StartSeconds = 0;
+
+static void WriteSummary() {
+    Put("Checked ");
+    PutNumber(FileCount);
+    Put(" files. ");
+    EndStep();
+    if (RunCount > 0) {
+        Put("Found ");
+        PutNumber(RunCount);
+        Put(" runs of multiples.");
+        EndLine();
+    } else {
+        Put("No multiples found on ");
+        Put(FirstDevice);
+        EndStep();
+        if (TwoDevices) {
+            Put(" and ");
+            Put(SecondDevice);
+            EndStep();
+        }
+        EndLine();
+    }
+    EndLine();
+}
 
 void ProgramMain() {
+    StartSeconds = SecondsSinceMidnight();
     WriteBanner(Literal("TWINSEEK"), Literal("1.0a"), Literal("Sat 26-Oct-96"));
     Put(ContactLine());
+    EndLine();
+
+    ParseSwitches(SizeOnly, HelpWanted);
+    ParseDeviceArgs(FirstDevice, SecondDevice, TwoDevices, HelpWanted);
+    if (HelpWanted) {
+        WriteHelp();
+        Halt(0);
+    }
+    EndLine();
+
+    ResolveDevice(FirstDevice);
+    if (TwoDevices) ResolveDevice(SecondDevice);
+    if (Equal(FirstDevice, SecondDevice)) {
+        PutChar(7);
+        Put("Same device twice ");
+        Put(FirstDevice);
+        Put(" ");
+        Put(SecondDevice);
+        EndLine();
+        Halt(0);
+    }
+
+    FileCount = 0;
+    ReserveTables();
+    ScanDirectory(FirstDevice, Literal("*.*"));
+    if (TwoDevices) ScanDirectory(SecondDevice, Literal("*.*"));
+    if (SizeOnly)
+        FindMultiplesBySize(FileCount, RunCount);
+    else
+        FindMultiples(FileCount, RunCount);
+    if (FileCount >= 100) EndLine();
+
+    if (RunCount > 0) ReportRuns(RunCount);
+    WriteSummary();
+    ReleaseTables();
+
+    Put(" ");
+    EndStep();
+    WriteDateTime();
+    Put("   ");
+    EndStep();
+    WriteElapsed(StartSeconds);
     EndLine();
     Halt(0);
 }

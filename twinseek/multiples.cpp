@@ -1,0 +1,62 @@
+// Detection of multiples: every pair of FileTable entries is compared, and
+// every equal pair searches the whole RunTable for its key, so nothing but
+// the two tables is needed. Entries are read in chunks to keep the loops tight.
+#include "twinseek/multiples.h"
+#include "common/console.h"
+#include "platform/runtime.h"
+#include "twinseek/finder.h"
+#include "twinseek/tables.h"
+
+static bool SameKey(const FileStamp& a, const FileStamp& b, bool size) {
+    return a.Size == b.Size && (size || a.DateTime == b.DateTime);
+}
+
+static void ReportTooManyRuns() {
+    Beep();
+    ReleaseTables();
+    Put("OUT OF MEMORY, OVER ");
+    PutNumber(RunTableEntries);
+    Put(" OCCURRENCES");
+    EndLine();
+    Halt(0);
+}
+
+// Searches RunTable entries 1 to runs, all of them, for the key of stamp.
+static bool KeyRecorded(const FileStamp& stamp, int32_t runs, bool size) {
+    FileStamp chunk[StampChunk];
+    bool found = false;
+    for (int32_t from = 1; from <= runs; from += StampChunk) {
+        int32_t n = runs - from + 1 < StampChunk ? runs - from + 1 : StampChunk;
+        LoadStamps(RunTable, from, chunk, n);
+        for (int32_t k = 0; k < n; k++)
+            if (SameKey(chunk[k], stamp, size)) found = true;
+    }
+    return found;
+}
+
+static void DetectRuns(int32_t count, int32_t& runs, bool size) {
+    FileStamp chunk[StampChunk];
+    runs = 0;
+    for (int32_t i = 1; i <= count; i++) {
+        if (i % 100 == 0) {
+            Put(".");
+            EndStep();
+        }
+        FileStamp entry = LoadStamp(FileTable, i);
+        for (int32_t from = i + 1; from <= count; from += StampChunk) {
+            int32_t n = count - from + 1 < StampChunk ? count - from + 1 : StampChunk;
+            LoadStamps(FileTable, from, chunk, n);
+            for (int32_t k = 0; k < n; k++) {
+                if (!SameKey(chunk[k], entry, size)) continue;
+                if (KeyRecorded(entry, runs, size)) continue;
+                runs++;
+                if (runs > RunTableEntries) ReportTooManyRuns();
+                StoreStamp(RunTable, runs, entry);
+            }
+        }
+    }
+}
+
+void FindMultiples(int32_t count, int32_t& runs) { DetectRuns(count, runs, false); }
+
+void FindMultiplesBySize(int32_t count, int32_t& runs) { DetectRuns(count, runs, true); }
