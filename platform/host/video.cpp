@@ -28,6 +28,10 @@ static char CursorStyle(uint8_t top, uint8_t bottom) {
     return bottom - top + 1 >= BlockHeight ? '1' : '3';
 }
 
+static void AddText(char* controls, int& count, const char* text) {
+    for (const char* p = text; *p != 0; p++) controls[count++] = *p;
+}
+
 void VideoInterrupt(const VideoRegisters& registers) {
     if (registers.ax >> 8 != 0x01) return;
     uint8_t top = (uint8_t)(registers.cx >> 8);
@@ -35,15 +39,12 @@ void VideoInterrupt(const VideoRegisters& registers) {
 
     char controls[16];
     int count = 0;
-    auto add = [&](const char* text) {
-        for (const char* p = text; *p != 0; p++) controls[count++] = *p;
-    };
     if (top & CursorOff) {
-        add("\x1b[?25l");
+        AddText(controls, count, "\x1b[?25l");
     } else {
-        add("\x1b[");
+        AddText(controls, count, "\x1b[");
         controls[count++] = CursorStyle(top & ScanLineBits, bottom & ScanLineBits);
-        add(" q\x1b[?25h");
+        AddText(controls, count, " q\x1b[?25h");
     }
 
     int tty = open("/dev/tty", O_WRONLY | O_NOCTTY);

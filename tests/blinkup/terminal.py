@@ -6,8 +6,11 @@ Each case runs the real binary as the session leader of a fresh pty, so its
 /dev/tty is that pty, with the pty in raw mode so that every byte arrives as
 written. Standard output is the pty too, or a file.
 
-Usage: terminal.py BINARY          the pty cases
+Usage: terminal.py BINARY PROBE    the pty cases
        terminal.py BINARY --none   a run without any controlling terminal
+
+PROBE calls the host video service with the AX and CX it is given, for the
+registers that BLINKUP itself never sends.
 """
 import os
 import pty
@@ -24,10 +27,10 @@ BLOCK = b"\x1b[1 q" + SHOW
 UNDERLINE = b"\x1b[3 q" + SHOW
 BAR = b"\x1b[5 q" + SHOW
 
-LONE_NUMBER = (b"\r\nToo few numerical parameters. Give two (or none).\r\n"
-               b"\r\nUsage: BLINKUP [TopScanLine BottomScanLine] [/d] [/h]\r\n"
-               b"        Use the most common defaults 6 and 7 \xc4\xd9    \xb3\r\n"
-               b"                                             Help \xc4\xd9\r\n")
+USAGE = (b"\r\nUsage: BLINKUP [TopScanLine BottomScanLine] [/d] [/h]\r\n"
+         b"        Use the most common defaults 6 and 7 \xc4\xd9    \xb3\r\n"
+         b"                                             Help \xc4\xd9\r\n")
+LONE_NUMBER = b"\r\nToo few numerical parameters. Give two (or none).\r\n" + USAGE
 
 # Arguments, what the pty receives, and where standard output goes: the pty
 # (None) or a file, with what the file must hold then.
@@ -59,12 +62,25 @@ CASES = [
     (["5"], LONE_NUMBER, None),
     (["5"], b"", LONE_NUMBER),
     (["200", "300"], b"", b"\r\nValue 200 out of range [0...127]\r\n"),
-    (["/X"], b"", None),  # file content checked in full elsewhere; the pty gets nothing
-    ([], b"", None),
+    (["/X"], b"", USAGE + b"\r\nError: Invalid switch /X\r\n\a"),
+    (["x", "y"], b"", b"\r\nError in parameter value x\r\n" + b" " * 25 + b"^\r\n"),
 ]
 
 
-def run_on_pty(args, output):
+# AX and CX for the probe, and what the pty receives.
+PROBE_CASES = [
+    ("0100", "0007", BLOCK),
+    ("01FF", "0607", UNDERLINE),  # AL plays no part
+    ("0000", "0007", b""),        # other functions do nothing
+    ("0200", "0007", b""),
+    ("0300", "2020", b""),
+    ("0100", "E0E0", HIDE),
+    ("0100", "C0E7", BLOCK),      # only the low five bits are scan lines
+    ("0100", "1F00", BAR),
+]
+
+
+def run_on_pty(args, output, binary=BINARY):
     pid, master = pty.fork()
     if pid == 0:
         try:
@@ -73,7 +89,7 @@ def run_on_pty(args, output):
                 fd = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
                 os.dup2(fd, 1)
                 os.close(fd)
-            os.execv(BINARY, [BINARY] + args)
+            os.execv(binary, [binary] + args)
         finally:
             os._exit(127)
     received = b""
@@ -94,7 +110,7 @@ def pty_cases():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         for args, want, file_content in CASES:
-            redirected = file_content is not None or args in (["/X"], [])
+            redirected = file_content is not None
             output = os.path.join(work, "out") if redirected else None
             got, status = run_on_pty(args, output)
             faults = []
@@ -111,7 +127,13 @@ def pty_cases():
                 failures += 1
                 where = " >file" if redirected else ""
                 print("FAIL: blinkup %s%s\n  %s" % (" ".join(args), where, "\n  ".join(faults)))
-    print("%d cases, %d failed" % (len(CASES), failures))
+    for ax, cx, want in PROBE_CASES:
+        got, status = run_on_pty([ax, cx], None, sys.argv[2])
+        if status != 0 or got != want:
+            failures += 1
+            print("FAIL: video service with AX=%s CX=%s: exit status %d, pty expected %r, got %r" % (
+                ax, cx, status, want, got))
+    print("%d cases, %d failed" % (len(CASES) + len(PROBE_CASES), failures))
     return 1 if failures else 0
 
 

@@ -21,5 +21,9 @@ target_include_directories(blinkup_number_test PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(blinkup_number_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/blinkup)
 add_test(NAME blinkup_number COMMAND blinkup_number_test)
 
-add_test(NAME blinkup_terminal COMMAND python3 ${BLINKUP_TESTS}/terminal.py $<TARGET_FILE:blinkup>)
+add_executable(blinkup_video_probe ${BLINKUP_TESTS}/video_probe.cpp)
+target_link_libraries(blinkup_video_probe PRIVATE host_video)
+set_target_properties(blinkup_video_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/blinkup)
+add_test(NAME blinkup_terminal
+         COMMAND python3 ${BLINKUP_TESTS}/terminal.py $<TARGET_FILE:blinkup> $<TARGET_FILE:blinkup_video_probe>)
 add_test(NAME blinkup_no_terminal COMMAND python3 ${BLINKUP_TESTS}/terminal.py $<TARGET_FILE:blinkup> --none)
