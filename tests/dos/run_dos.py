@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""Runs a session of cases.txt: the DOS executables in one DOSBox session, the
+host build on the same images, and compares the two.
+
+    run_dos.py --build BUILD --work DIR SESSION
+
+For every case the DOS program's standard output (redirected to a file on a
+folder drive) must equal the host program's byte for byte, apart from the
+date, time and elapsed time of the finder's closing line, and the two exit
+statuses must be equal. A `cursor` case also reads the cursor shape back with
+CURSOR.EXE after the run. A `full` case redirects the output to a fresh copy
+of a nearly full image: it must end with status 101, leave a prefix of the
+host's output in the file, and leave a file system that fsck.fat accepts.
+See cases.txt for the notation.
+"""
+import argparse
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
+
+CLOSING = re.compile(
+    rb" DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [1-9][0-9]?-[A-Z][a-z]+-[0-9]{4} "
+    rb"[0-2][0-9]:[0-5][0-9]:[0-5][0-9]   ELAPSED: [0-9]{2}:[0-5][0-9]:[0-5][0-9]\.[0-9]{2}\r\n\Z")
+CLOSING_MASK = b" DATE: (date time)   ELAPSED: (elapsed)\r\n"
+
+PROGRAMS = {"twinseek": ("TWINSEEK.EXE", "bin/twinseek"), "blinkup": ("BLINKUP.EXE", "bin/blinkup")}
+FREE_LETTERS = "GHIJKLMNOPQRSTUVWXY"  # for the copies of `full` cases
+
+
+class TableError(Exception):
+    pass
+
+
+def read_table(path):
+    """Returns (images, sessions): image descriptions by name, and the cases of
+    each session, in table order."""
+    images, sessions, current = {}, {}, None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            where = "cases.txt:%d" % number
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            kind, _, rest = line.partition(" ")
+            if kind == "image":
+                name, description = rest.split()
+                images[name] = os.path.join(HERE, description)
+            elif kind == "session":
+                words = rest.split()
+                drives = dict(w.split("=", 1) for w in words[1:])
+                current = {"name": words[0], "drives": drives, "cases": []}
+                sessions[words[0]] = current
+            elif kind in ("run", "full"):
+                if current is None:
+                    raise TableError(where + ": a case before the first session")
+                current["cases"].append(parse_case(kind, rest, where))
+            else:
+                raise TableError(where + ": unknown line " + kind)
+    return images, sessions
+
+
+def parse_case(kind, rest, where):
+    """run PROGRAM ARGUMENTS [| cursor TOP BOTTOM | cursor same]
+    full IMAGE PROGRAM ARGUMENTS"""
+    text, _, check = rest.partition("|")
+    words = text.split()
+    case = {"kind": kind, "where": where, "cursor": None}
+    if kind == "full":
+        case["image"] = words.pop(0)
+    if not words or words[0] not in PROGRAMS:
+        raise TableError(where + ": names no program")
+    case["program"] = words[0]
+    case["arguments"] = " ".join(words[1:])
+    check = check.split()
+    if check:
+        if check[0] != "cursor" or len(check) not in (2, 3):
+            raise TableError(where + ": the check is `cursor TOP BOTTOM` or `cursor same`")
+        case["cursor"] = check[1:]
+    if case["program"] == "blinkup" and kind == "run" and case["cursor"] is None:
+        raise TableError(where + ": every cursor setter case says what the cursor becomes")
+    return case
+
+
+def build_image(name, description, work):
+    """Makes the image once per content of its description and of the script."""
+    digest = hashlib.sha256()
+    for path in (description, MKIMAGE):
+        with open(path, "rb") as f:
+            digest.update(f.read())
+    image = os.path.join(work, "images", "%s-%s.img" % (name, digest.hexdigest()[:12]))
+    if not os.path.exists(image):
+        os.makedirs(os.path.dirname(image), exist_ok=True)
+        partial = image + ".%d" % os.getpid()
+        r = subprocess.run([sys.executable, MKIMAGE, description, partial], capture_output=True)
+        if r.returncode != 0:
+            raise TableError("mkimage.py %s: %s" % (description, r.stderr.decode(errors="replace")))
+        os.replace(partial, image)
+    return image
+
+
+def is_hard_disk(description):
+    """An image with a partition table (`mbr`) mounts as a hard disk, any
+    other as a floppy."""
+    with open(description, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words:
+                return "mbr" in words[1:]
+    return False
+
+
+def partition_offset(image):
+    """Byte offset of the FAT volume: 0 when the image begins with a FAT boot
+    sector (a floppy, or a volume that carries its own partition table), else
+    the start of the first partition of the MBR."""
+    with open(image, "rb") as f:
+        sector = f.read(512)
+    boot_sector = sector[0] in (0xEB, 0xE9) and sector[11:13] == b"\x00\x02"
+    if not boot_sector and sector[510:512] == b"\x55\xaa" and sector[446 + 4] != 0:
+        return struct.unpack_from("<I", sector, 446 + 8)[0] * 512
+    return 0
+
+
+def mount_line(letter, image, hard_disk):
+    return "imgmount %s %s -t %s" % (letter, image, "hdd" if hard_disk else "floppy")
+
+
+def dos_batch(cases, full_letters):
+    """RUN.BAT: every case's run, its exit status and its cursor reading."""
+    lines = ["@echo off", "C:"]
+    for n, case in enumerate(cases, 1):
+        exe = PROGRAMS[case["program"]][0]
+        target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "E:\\%03d.OUT" % n
+        if case["cursor"] is not None:
+            lines.append("F:\\CURSOR.EXE >E:\\%03d.PRE" % n)
+        lines.append(("F:\\%s %s" % (exe, case["arguments"])).rstrip() + " >" + target)
+        lines.append("call E:\\RC.BAT E:\\%03d.RC" % n)
+        if case["cursor"] is not None:
+            lines.append("F:\\CURSOR.EXE >E:\\%03d.CUR" % n)
+    lines.append("exit")
+    return "".join(line + "\r\n" for line in lines)
+
+
+def status_batch():
+    """RC.BAT FILE: writes the exit status of the program that ran last."""
+    lines = ["set RC=0"] + ["if errorlevel %d set RC=%d" % (n, n) for n in range(1, 256)]
+    lines.append("echo %RC%>%1")
+    return "".join(line + "\r\n" for line in lines)
+
+
+def run_dosbox(session_dir, build, mounts):
+    conf = os.path.join(session_dir, "dosbox.conf")
+    autoexec = ["mount e %s" % os.path.join(session_dir, "out"), "mount f %s" % os.path.join(build, "dos")]
+    autoexec += mounts + ["E:\\RUN.BAT"]
+    with open(conf, "w") as f:
+        f.write("[sdl]\nusescancodes=false\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=fixed 300000\n"
+                "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+                "[midi]\nmpu401=none\nmididevice=none\n[autoexec]\n" + "\n".join(autoexec) + "\n")
+    home = os.path.join(session_dir, "home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    r = subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=session_dir,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    return r.stdout.decode(errors="replace") + r.stderr.decode(errors="replace")
+
+
+def run_host(build, case, drives):
+    binary = os.path.join(build, PROGRAMS[case["program"]][1])
+    env = dict(os.environ, DOS_DRIVES=";".join("%s=%s" % (k, v) for k, v in drives.items()))
+    env.pop("DOS_HEAP_BYTES", None)
+    # A session of its own: no controlling terminal for the cursor controls.
+    r = subprocess.run([binary] + case["arguments"].split(), env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, start_new_session=True, timeout=600)
+    return r.stdout, r.returncode
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def find_output(out_dir, name):
+    """DOSBox may write a folder drive's new files in either case."""
+    for candidate in (name, name.lower()):
+        data = read(os.path.join(out_dir, candidate))
+        if data is not None:
+            return data
+    return None
+
+
+def masked(output):
+    return CLOSING.sub(CLOSING_MASK, output) if output is not None else None
+
+
+def first_difference(a, b):
+    la, lb = a.split(b"\n"), b.split(b"\n")
+    for i in range(max(len(la), len(lb))):
+        x = la[i] if i < len(la) else b"(end)"
+        y = lb[i] if i < len(lb) else b"(end)"
+        if x != y:
+            return "line %d: DOS %r, host %r" % (i + 1, x[:120], y[:120])
+    return "same lines"
+
+
+def volume_copy(image, into):
+    """The FAT volume of an image as a file of its own, for fsck.fat."""
+    offset = partition_offset(image)
+    with open(image, "rb") as f:
+        f.seek(offset)
+        data = f.read()
+    with open(into, "wb") as f:
+        f.write(data)
+    return into
+
+
+def mtools_read(image, path):
+    offset = partition_offset(image)
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    r = subprocess.run(["mtype", "-i", "%s@@%d" % (image, offset), "::" + path], env=env, capture_output=True)
+    return r.stdout if r.returncode == 0 else None
+
+
+def free_bytes(image):
+    offset = partition_offset(image)
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    r = subprocess.run(["mdir", "-i", "%s@@%d" % (image, offset), "::"], env=env, capture_output=True, text=True)
+    m = re.search(r"([0-9 ]+) bytes free", r.stdout)
+    return int(m.group(1).replace(" ", "")) if m else None
+
+
+def check_case(n, case, session_dir, drives, build, full_images):
+    out_dir = os.path.join(session_dir, "out")
+    label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
+    problems = []
+    host_out, host_rc = run_host(build, case, drives)
+    rc_text = find_output(out_dir, "%03d.RC" % n)
+    dos_rc = int(rc_text.strip()) if rc_text and rc_text.strip().isdigit() else None
+    if case["kind"] == "full":
+        image = full_images[n]
+        free = free_bytes(image)
+        if free is None or len(host_out) <= free:
+            problems.append("the image is not full enough: %s bytes free for %d bytes of output" % (free, len(host_out)))
+        if dos_rc != 101:
+            problems.append("exit status %s, not 101, for a write to a full disk" % dos_rc)
+        written = mtools_read(image, "/OUT.TXT")
+        if written is None or not host_out.startswith(written) or len(written) >= len(host_out):
+            problems.append("the file on the full disk is not a part of the output (%s bytes)"
+                            % (None if written is None else len(written)))
+        volume = volume_copy(image, image + ".volume")
+        r = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
+        if r.returncode != 0:
+            problems.append("fsck.fat -n: " + (r.stdout + r.stderr).strip().replace("\n", " / ")[:300])
+        return label, problems
+    dos_out = find_output(out_dir, "%03d.OUT" % n)
+    if dos_out is None:
+        problems.append("no DOS output")
+    elif masked(dos_out) != masked(host_out):
+        problems.append("output differs from the host's: " + first_difference(masked(dos_out), masked(host_out)))
+    if dos_rc != host_rc:
+        problems.append("exit status DOS %s, host %s" % (dos_rc, host_rc))
+    if case["cursor"] is not None:
+        before = (find_output(out_dir, "%03d.PRE" % n) or b"").strip().decode()
+        after = (find_output(out_dir, "%03d.CUR" % n) or b"").strip().decode()
+        want = before if case["cursor"] == ["same"] else " ".join(case["cursor"])
+        if not re.fullmatch(r"\d+ \d+", after) or after != want:
+            problems.append("cursor %r after the run (was %r), expected %r" % (after, before, want))
+    return label, problems
+
+
+def main():
+    global MKIMAGE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--table", default=os.path.join(HERE, "cases.txt"))
+    parser.add_argument("--mkimage", help="the image maker, if not tests/images/mkimage.py")
+    parser.add_argument("session")
+    args = parser.parse_args()
+    if args.mkimage:
+        MKIMAGE = os.path.abspath(args.mkimage)
+    build, work = os.path.abspath(args.build), os.path.abspath(args.work)
+
+    images, sessions = read_table(args.table)
+    if args.session not in sessions:
+        raise TableError("no session " + args.session)
+    session = sessions[args.session]
+    cases = session["cases"]
+
+    session_dir = os.path.join(work, "session-" + args.session)
+    shutil.rmtree(session_dir, ignore_errors=True)
+    os.makedirs(os.path.join(session_dir, "out"))
+    drives, mounts = {}, []
+    for letter, name in session["drives"].items():
+        # A copy per session, so sessions that run at once never share one.
+        image = os.path.join(session_dir, "%s.img" % letter)
+        shutil.copyfile(build_image(name, images[name], work), image)
+        drives[letter] = image
+        mounts.append(mount_line(letter.lower(), image, is_hard_disk(images[name])))
+    full_images, full_letters = {}, {}
+    for n, case in enumerate(cases, 1):
+        if case["kind"] == "full":
+            letter = FREE_LETTERS[len(full_images)]
+            # A fresh copy per case: after a short write DOSBox may spoil an image.
+            image = os.path.join(session_dir, "full-%03d.img" % n)
+            shutil.copyfile(build_image(case["image"], images[case["image"]], work), image)
+            full_images[n], full_letters[n] = image, letter
+            mounts.append(mount_line(letter.lower(), image, is_hard_disk(images[case["image"]])))
+
+    with open(os.path.join(session_dir, "out", "RUN.BAT"), "w", newline="") as f:
+        f.write(dos_batch(cases, full_letters))
+    with open(os.path.join(session_dir, "out", "RC.BAT"), "w", newline="") as f:
+        f.write(status_batch())
+    log = run_dosbox(session_dir, build, mounts)
+    with open(os.path.join(session_dir, "dosbox.log"), "w") as f:
+        f.write(log)
+
+    failed = 0
+    for n, case in enumerate(cases, 1):
+        label, problems = check_case(n, case, session_dir, drives, build, full_images)
+        if problems:
+            failed += 1
+            print("FAIL %s" % label)
+            for p in problems:
+                print("     " + p)
+        else:
+            print("ok   %s" % label)
+    print("%d of %d cases of session %s passed" % (len(cases) - failed, len(cases), args.session))
+    if failed:
+        print("DOSBox log and outputs: " + session_dir)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except TableError as e:
+        print("run_dos.py: %s" % e, file=sys.stderr)
+        sys.exit(2)
