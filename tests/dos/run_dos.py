@@ -71,12 +71,15 @@ def read_table(path):
 
 def parse_case(kind, rest, where):
     """run PROGRAM ARGUMENTS [| cursor TOP BOTTOM | cursor same]
-    full IMAGE PROGRAM ARGUMENTS"""
+    full IMAGE FREE PROGRAM ARGUMENTS"""
     text, _, check = rest.partition("|")
     words = text.split()
     case = {"kind": kind, "where": where, "cursor": None}
     if kind == "full":
+        if len(words) < 2 or not words[1].isdigit():
+            raise TableError(where + ": full IMAGE FREE PROGRAM ARGUMENTS")
         case["image"] = words.pop(0)
+        case["free"] = int(words.pop(0))
     if not words or words[0] not in PROGRAMS:
         raise TableError(where + ": names no program")
     case["program"] = words[0]
@@ -233,12 +236,45 @@ def mtools_read(image, path):
     return r.stdout if r.returncode == 0 else None
 
 
+def fill(image, leave, scratch):
+    """Fills the volume with one file so that `leave` bytes stay free."""
+    free = free_bytes(image)
+    if free is None or free < leave:
+        raise TableError("%s has %s bytes free, fewer than %d" % (image, free, leave))
+    with open(scratch, "wb") as f:
+        f.truncate(free - leave)
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    subprocess.run(["mcopy", "-i", "%s@@%d" % (image, partition_offset(image)), scratch, "::FILLER.BIN"],
+                   env=env, check=True, capture_output=True)
+    os.remove(scratch)
+    if free_bytes(image) != leave:
+        raise TableError("%s: %s bytes free after filling, not %d" % (image, free_bytes(image), leave))
+
+
 def free_bytes(image):
     offset = partition_offset(image)
     env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
     r = subprocess.run(["mdir", "-i", "%s@@%d" % (image, offset), "::"], env=env, capture_output=True, text=True)
     m = re.search(r"([0-9 ]+) bytes free", r.stdout)
     return int(m.group(1).replace(" ", "")) if m else None
+
+
+def fsck_problems(volume, written):
+    """What fsck.fat -n finds wrong with the volume. DOSBox 0.74 itself, in the
+    write that finds the disk full, counts one byte more in the file's size
+    than it gave clusters to; that one report, for exactly the bytes written,
+    is DOSBox's and is passed over."""
+    r = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
+    if r.returncode == 0:
+        return []
+    text = r.stdout + r.stderr
+    overshoot = ("/OUT.TXT\n  File size is %d bytes, cluster chain length is %d bytes.\n"
+                 "  Truncating file to %d bytes.\n" % (written + 1, written, written))
+    if written > 0 and overshoot in text:
+        rest = text.replace(overshoot, "").replace(volume + ":", "")
+        if not re.search(r"^(  |/)", rest, re.M) and "Leaving filesystem unchanged." in rest:
+            return []
+    return ["fsck.fat -n: " + text.strip().replace("\n", " / ")[:400]]
 
 
 def check_case(n, case, session_dir, drives, build, full_images):
@@ -256,13 +292,10 @@ def check_case(n, case, session_dir, drives, build, full_images):
         if dos_rc != 101:
             problems.append("exit status %s, not 101, for a write to a full disk" % dos_rc)
         written = mtools_read(image, "/OUT.TXT")
-        if written is None or not host_out.startswith(written) or len(written) >= len(host_out):
-            problems.append("the file on the full disk is not a part of the output (%s bytes)"
-                            % (None if written is None else len(written)))
-        volume = volume_copy(image, image + ".volume")
-        r = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
-        if r.returncode != 0:
-            problems.append("fsck.fat -n: " + (r.stdout + r.stderr).strip().replace("\n", " / ")[:300])
+        if written is None or not host_out.startswith(written) or len(written) != case["free"]:
+            problems.append("the file on the full disk holds %s bytes, not the first %d of the output"
+                            % (None if written is None else len(written), case["free"]))
+        problems += fsck_problems(volume_copy(image, image + ".volume"), case["free"])
         return label, problems
     dos_out = find_output(out_dir, "%03d.OUT" % n)
     if dos_out is None:
@@ -316,6 +349,7 @@ def main():
             # A fresh copy per case: after a short write DOSBox may spoil an image.
             image = os.path.join(session_dir, "full-%03d.img" % n)
             shutil.copyfile(build_image(case["image"], images[case["image"]], work), image)
+            fill(image, case["free"], image + ".filler")
             full_images[n], full_letters[n] = image, letter
             mounts.append(mount_line(letter.lower(), image, is_hard_disk(images[case["image"]])))
 
