@@ -22,16 +22,21 @@ static void ReportTooManyRuns() {
 }
 
 // Searches RunTable entries 1 to runs, all of them, for the key of stamp.
+// The hits are gathered without a branch so the compiler can widen the loop.
 static bool KeyRecorded(const FileStamp& stamp, int32_t runs, bool size) {
     FileStamp chunk[StampChunk];
-    bool found = false;
+    uint32_t hits = 0;
     for (int32_t from = 1; from <= runs; from += StampChunk) {
         int32_t n = runs - from + 1 < StampChunk ? runs - from + 1 : StampChunk;
         LoadStamps(RunTable, from, chunk, n);
-        for (int32_t k = 0; k < n; k++)
-            if (SameKey(chunk[k], stamp, size)) found = true;
+        if (size) {
+            for (int32_t k = 0; k < n; k++) hits |= (uint32_t)(chunk[k].Size == stamp.Size);
+        } else {
+            for (int32_t k = 0; k < n; k++)
+                hits |= (uint32_t)(chunk[k].Size == stamp.Size) & (uint32_t)(chunk[k].DateTime == stamp.DateTime);
+        }
     }
-    return found;
+    return hits != 0;
 }
 
 static void DetectRuns(int32_t count, int32_t& runs, bool size) {

@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""Runs the TWINSEEK cases of cases.txt against the real binary.
+
+    run_cases.py --binary BIN --work DIR --banner-file FILE [--list] [CASE ...]
+
+Every case names its drives (FAT images made by tests/images/mkimage.py from
+a description, or host folders laid out from one), its arguments and its
+expected output. Images and folders are built once and cached in DIR by the
+hash of what they are made from. See cases.txt for the notation.
+"""
+import argparse
+import difflib
+import fcntl
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
+EXPECTED_DIR = os.path.join(HERE, "expected")
+
+CLOSING = (rb" DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [1-9][0-9]?-"
+           rb"(January|February|March|April|May|June|July|August|September|October|November|December)"
+           rb"-[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]   ELAPSED: [0-9]{2}:[0-5][0-9]:[0-5][0-9]\.[0-9]{2}")
+
+
+class CaseError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- the table
+
+def read_table(path):
+    """Returns (sources, cases): sources by name, cases in table order."""
+    sources, cases = {}, []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            where = "%s:%d" % (os.path.basename(path), number)
+            kind = line.split(None, 1)[0]
+            if kind in ("image", "folder"):
+                words = shlex.split(line)
+                if len(words) < 3:
+                    raise CaseError(where + ": image/folder needs a name and a description")
+                sources[words[1]] = {"kind": kind, "name": words[1], "description": words[2],
+                                     "edits": parse_edits(words[3:], where), "where": where}
+            elif kind == "case":
+                fields = [x.strip() for x in line[len("case"):].split("|")]
+                if len(fields) < 4:
+                    raise CaseError(where + ": case NAME | DRIVES | ARGUMENTS | EXPECTED [| ENV]")
+                cases.append({"name": fields[0], "drives": fields[1], "arguments": fields[2],
+                              "expected": "|".join(fields[3:4]), "env": fields[4] if len(fields) > 4 else "",
+                              "where": where})
+            else:
+                raise CaseError(where + ": unknown row " + kind)
+    return sources, cases
+
+
+def parse_edits(words, where):
+    """patch NAME FIELD=VALUE... | truncate=BYTES | poke=OFFSET:HEXBYTES"""
+    edits, i = [], 0
+    while i < len(words):
+        w = words[i]
+        if w == "patch":
+            if i + 1 >= len(words):
+                raise CaseError(where + ": patch needs a name")
+            name, fields, i = words[i + 1], {}, i + 2
+            while i < len(words) and "=" in words[i] and words[i].split("=", 1)[0] not in ("truncate", "poke"):
+                k, v = words[i].split("=", 1)
+                fields[k] = v
+                i += 1
+            edits.append(("patch", name, fields))
+            continue
+        if w.startswith("truncate="):
+            edits.append(("truncate", int(w.split("=", 1)[1], 0)))
+        elif w.startswith("poke="):
+            offset, data = w.split("=", 1)[1].split(":", 1)
+            edits.append(("poke", int(offset, 0), bytes.fromhex(data)))
+        else:
+            raise CaseError(where + ": unknown edit " + w)
+        i += 1
+    return edits
+
+
+# ------------------------------------------------------------ images, folders
+
+def dos_stamp(text):
+    """YYYY-MM-DDThh:mm:ss (or with a blank) to a packed DOS date and time."""
+    m = re.fullmatch(r"(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d):(\d\d)", text)
+    if not m:
+        raise CaseError("bad stamp " + text)
+    y, mo, d, h, mi, s = map(int, m.groups())
+    return ((y - 1980) << 9) | (mo << 5) | d, (h << 11) | (mi << 5) | (s // 2)
+
+
+def short_name(name):
+    """An eight-dot-three name as its 11 bytes in a directory entry."""
+    base, _, ext = name.upper().partition(".")
+    return (base.ljust(8) + ext.ljust(3)).encode("ascii")
+
+
+def directory_entries(image, name):
+    """Offsets of the 32-byte directory entries named name, anywhere in the image."""
+    key = short_name(name)
+    found, at = [], image.find(key)
+    while at >= 0:
+        if at % 32 == 0 and at >= 512:
+            found.append(at)
+        at = image.find(key, at + 1)
+    return found
+
+
+def apply_edits(data, edits, where):
+    data = bytearray(data)
+    for edit in edits:
+        if edit[0] == "truncate":
+            del data[edit[1]:]
+        elif edit[0] == "poke":
+            data[edit[1]:edit[1] + len(edit[2])] = edit[2]
+        else:
+            _, name, fields = edit
+            offsets = directory_entries(bytes(data), name)
+            if len(offsets) != 1:
+                raise CaseError("%s: %d directory entries named %s" % (where, len(offsets), name))
+            at = offsets[0]
+            for k, v in fields.items():
+                if k == "size":
+                    data[at + 28:at + 32] = int(v, 0).to_bytes(4, "little")
+                elif k == "stamp":
+                    date, tm = dos_stamp(v)
+                    data[at + 22:at + 24] = tm.to_bytes(2, "little")
+                    data[at + 24:at + 26] = date.to_bytes(2, "little")
+                elif k == "date":
+                    data[at + 24:at + 26] = int(v, 0).to_bytes(2, "little")
+                elif k == "time":
+                    data[at + 22:at + 24] = int(v, 0).to_bytes(2, "little")
+                elif k == "attr":
+                    data[at + 11] = int(v, 0)
+                elif k == "cluster":
+                    c = int(v, 0)
+                    data[at + 26:at + 28] = (c & 0xFFFF).to_bytes(2, "little")
+                    data[at + 20:at + 22] = (c >> 16).to_bytes(2, "little")
+                else:
+                    raise CaseError("%s: unknown field %s" % (where, k))
+    return bytes(data)
+
+
+def description_path(name):
+    for folder in (HERE, os.path.join(ROOT, "tests", "images")):
+        p = os.path.join(folder, name)
+        if os.path.isfile(p):
+            return p
+    raise CaseError("no description " + name)
+
+
+def locked_build(work, key, build):
+    """Builds the cached item key once, even with several runners at work."""
+    target = os.path.join(work, key)
+    if os.path.exists(target):
+        return target
+    os.makedirs(work, exist_ok=True)
+    with open(target + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(target):
+            partial = target + ".partial"
+            if os.path.isdir(partial):
+                shutil.rmtree(partial)
+            elif os.path.exists(partial):
+                os.remove(partial)
+            build(partial)
+            os.rename(partial, target)
+    return target
+
+
+def build_image(source, work):
+    desc = description_path(source["description"])
+    with open(desc, "rb") as f:
+        text = f.read()
+    with open(MKIMAGE, "rb") as f:
+        script = f.read()
+    base_key = "%s-%s.img" % (os.path.splitext(source["description"])[0],
+                              hashlib.sha256(text + script).hexdigest()[:16])
+
+    def make(out):
+        r = subprocess.run([sys.executable, MKIMAGE, desc, out], capture_output=True)
+        if r.returncode != 0:
+            raise CaseError("mkimage %s failed:\n%s" % (desc, r.stderr.decode(errors="replace")))
+
+    base = locked_build(work, base_key, make)
+    if not source["edits"]:
+        return base
+    edit_key = "%s-%s.img" % (source["name"], hashlib.sha256(
+        (base_key + repr(source["edits"])).encode()).hexdigest()[:16])
+
+    def edit(out):
+        with open(base, "rb") as f:
+            data = apply_edits(f.read(), source["edits"], source["where"])
+        with open(out, "wb") as f:
+            f.write(data)
+
+    return locked_build(work, edit_key, edit)
+
+
+def folder_directives(path):
+    """The description's directives, for laying it out as a host folder."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = shlex.split(line, comments=True)
+            if not words or words[0] in ("format", "label"):
+                continue
+            kind, target, rest, opts, i = words[0], words[1], words[2:], {}, 0
+            while i < len(rest):
+                k, _, v = rest[i].partition("=")
+                if k == "stamp" and i + 1 < len(rest) and re.fullmatch(r"\d\d:\d\d:\d\d", rest[i + 1]):
+                    v += " " + rest[i + 1]
+                    i += 1
+                opts[k] = v
+                i += 1
+            rows.append((kind, target.replace("\\", "/"), opts))
+    return rows
+
+
+def unix_time(stamp):
+    m = re.fullmatch(r"(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d):(\d\d)", stamp)
+    y, mo, d, h, mi, s = map(int, m.groups())
+    return time.mktime((y, mo, d, h, mi, s, 0, 0, -1))
+
+
+def build_folder(source, work):
+    desc = description_path(source["description"])
+    with open(desc, "rb") as f:
+        key = "%s-%s.dir" % (source["name"], hashlib.sha256(f.read()).hexdigest()[:16])
+
+    def make(out):
+        os.makedirs(out)
+        stamps = []
+        for kind, target, opts in folder_directives(desc):
+            default = opts.get("stamp", "2001-01-01 12:00:00")
+            if kind == "dir":
+                os.makedirs(os.path.join(out, target), exist_ok=True)
+                stamps.append((os.path.join(out, target), default))
+            elif kind == "file":
+                p = os.path.join(out, target)
+                with open(p, "wb") as f:
+                    f.truncate(int(opts["size"]))
+                stamps.append((p, default))
+            elif kind == "many":
+                os.makedirs(os.path.join(out, target), exist_ok=True)
+                size = opts.get("size", "0")
+                step = 1 if size.endswith("+") else 0
+                size = int(size.rstrip("+"))
+                for n in range(1, int(opts["count"]) + 1):
+                    p = os.path.join(out, target, "F%04d.DAT" % n)
+                    with open(p, "wb") as f:
+                        f.truncate(size + step * (n - 1))
+                    stamps.append((p, default))
+        for p, stamp in reversed(stamps):
+            t = unix_time(stamp)
+            os.utime(p, (t, t))
+
+    return locked_build(work, key, make)
+
+
+# -------------------------------------------------------------- expectations
+
+def expand_loops(lines, where):
+    out, i = [], 0
+    while i < len(lines):
+        m = re.fullmatch(r"<FOR (\w+)=(\d+)\.\.(\d+)>", lines[i])
+        if not m:
+            out.append(lines[i])
+            i += 1
+            continue
+        depth, j = 1, i + 1
+        while j < len(lines) and depth:
+            if lines[j].startswith("<FOR "):
+                depth += 1
+            elif lines[j] == "<END>":
+                depth -= 1
+            j += 1
+        if depth:
+            raise CaseError(where + ": <FOR> without <END>")
+        body = lines[i + 1:j - 1]
+        var, first, last = m.group(1), int(m.group(2)), int(m.group(3))
+        for n in range(first, last + 1):
+            values = {var: n}
+            out.extend(expand_loops([re.sub(r"\{%s(:[^}]*)?\}" % var,
+                                            lambda mm: format(values[var], (mm.group(1) or ":")[1:]), b)
+                                     for b in body], where))
+        i = j
+    return out
+
+
+def expected_pattern(text, banner, where):
+    """The regular expression, over bytes, that the whole output must match."""
+    lines = expand_loops(text.split("\n"), where)
+    if lines and lines[-1] == "":
+        lines.pop()
+    parts = []
+    for n, line in enumerate(lines):
+        end = b"\r\n"
+        if line.endswith("<EOF>"):
+            if n != len(lines) - 1:
+                raise CaseError(where + ": <EOF> before the last line")
+            line, end = line[:-5], b""
+        for piece in re.split(r"(<[A-Z]+(?::[0-9A-F]+)?>)", line):
+            if piece == "<BEL>":
+                parts.append(b"\x07")
+            elif piece == "<BANNER>":
+                parts.append(re.escape(banner))
+            elif piece == "<CLOSING>":
+                parts.append(CLOSING)
+            elif re.fullmatch(r"<DOTS:\d+>", piece):
+                parts.append(re.escape(b"." * int(piece[6:-1])))
+            elif re.fullmatch(r"<X:[0-9A-F]{2}>", piece):
+                parts.append(re.escape(bytes([int(piece[3:5], 16)])))
+            elif re.fullmatch(r"<[A-Z]+(?::[0-9A-F]+)?>", piece):
+                raise CaseError("%s: unknown mark %s" % (where, piece))
+            else:
+                parts.append(re.escape(piece.encode("cp437")))
+        parts.append(re.escape(end))
+    return b"".join(parts)
+
+
+def readable(data):
+    """Output bytes in the notation of the expected files, for a diff."""
+    text = data.decode("cp437").replace("\x07", "<BEL>")
+    lines = text.split("\r\n")
+    if lines[-1] == "":
+        lines.pop()
+    else:
+        lines[-1] += "<EOF>"
+    return [re.sub(CLOSING.decode(), "<CLOSING>", l) for l in lines]
+
+
+def expected_text(case):
+    exp = case["expected"]
+    if exp.startswith("="):
+        inline = re.sub(r"\\([\\n])", lambda m: "\n" if m.group(1) == "n" else "\\", exp[1:].strip())
+        return inline + "\n"
+    with open(os.path.join(EXPECTED_DIR, exp), encoding="utf-8") as f:
+        return f.read()
+
+
+# ------------------------------------------------------------------- running
+
+def arguments(text):
+    if text == "-":
+        return []
+    args = []
+    for word in text.split():
+        count = 1
+        m = re.fullmatch(r"(.*)\^(\d+)", word)
+        if m:
+            word, count = m.group(1), int(m.group(2))
+        raw = re.sub(rb"\\x([0-9a-fA-F]{2})", lambda mm: bytes([int(mm.group(1), 16)]), word.encode())
+        raw = re.sub(rb"\{(\d+)\*(.)\}", lambda mm: mm.group(2) * int(mm.group(1)), raw)
+        args.extend([raw] * count)
+    return args
+
+
+def run_case(case, sources, binary, work, banner):
+    env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
+    env["TZ"] = "UTC"
+    status = 0
+    for word in case["env"].split():
+        k, _, v = word.partition("=")
+        if k == "status":
+            status = int(v)
+        else:
+            env[k] = v
+    cwd = work
+    if case["drives"] != "-":
+        mounts = []
+        for word in case["drives"].split():
+            letter, _, name = word.partition("=")
+            if name not in sources:
+                raise CaseError("%s: no image or folder %s" % (case["where"], name))
+            src = sources[name]
+            path = build_image(src, work) if src["kind"] == "image" else build_folder(src, work)
+            mounts.append("%s=%s" % (letter, path))
+        env["DOS_DRIVES"] = ";".join(mounts)
+    args = arguments(case["arguments"])
+    r = subprocess.run([os.fsencode(os.path.abspath(binary))] + args, env=env, cwd=cwd, capture_output=True, timeout=600)
+    pattern = expected_pattern(expected_text(case), banner, case["where"])
+    problems = []
+    if r.returncode != status:
+        problems.append("exit status %d, expected %d" % (r.returncode, status))
+    if status == 0 and r.stderr:
+        problems.append("standard error: " + r.stderr.decode(errors="replace"))
+    if not re.fullmatch(pattern, r.stdout, re.S):
+        want = expected_text(case).rstrip("\n").split("\n")
+        want = expand_loops(want, case["where"])
+        got = readable(r.stdout)
+        diff = list(difflib.unified_diff(want, got, "expected", "output", lineterm="", n=2))
+        problems.append("output differs:\n" + "\n".join(diff[:80]))
+        with open(os.path.join(work, case["name"] + ".out"), "wb") as f:
+            f.write(r.stdout)
+    return problems
+
+
+def banner_bytes(path):
+    """The three banner lines of this build, from its KEY=VALUE settings file."""
+    with open(path, "rb") as f:
+        s = dict(line.rstrip(b"\n").split(b"=", 1) for line in f if b"=" in line)
+    line1 = b"TWINSEEK" + s[b"CREDIT_TEXT"] + b". " + s[b"AUTHOR_LETTERS"] + b", (Ver. 1.0a) Sat 26-Oct-96"
+    line3 = b"Internet email address: " + s[b"CONTACT_EMAIL"] + b"  World Wide Web: " + s[b"CONTACT_WEB_ADDRESS"]
+    return b"\r\n".join([line1, s[b"AFFILIATION_LINE"], line3])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary")
+    ap.add_argument("--work")
+    ap.add_argument("--banner-file")
+    ap.add_argument("--table", default=os.path.join(HERE, "cases.txt"))
+    ap.add_argument("--list", action="store_true")
+    ap.add_argument("cases", nargs="*")
+    a = ap.parse_args()
+    sources, cases = read_table(a.table)
+    if a.list:
+        print("\n".join(c["name"] for c in cases))
+        return 0
+    if not (a.binary and a.work and a.banner_file):
+        ap.error("--binary, --work and --banner-file are needed to run cases")
+    wanted = set(a.cases)
+    unknown = wanted - {c["name"] for c in cases}
+    if unknown:
+        print("no such case: " + " ".join(sorted(unknown)), file=sys.stderr)
+        return 2
+    banner = banner_bytes(a.banner_file)
+    failed = 0
+    for case in cases:
+        if wanted and case["name"] not in wanted:
+            continue
+        try:
+            problems = run_case(case, sources, a.binary, a.work, banner)
+        except CaseError as e:
+            problems = [str(e)]
+        if problems:
+            failed += 1
+            print("FAIL %s (%s)\n  %s" % (case["name"], case["where"], "\n  ".join(problems)))
+        else:
+            print("ok   " + case["name"])
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
