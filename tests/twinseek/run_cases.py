@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs the TWINSEEK cases of cases.txt against the real binary.
 
-    run_cases.py --binary BIN --work DIR --banner-file FILE [--list] [CASE ...]
+    run_cases.py --binary BIN --work DIR --banner-file FILE [CASE ...]
+    run_cases.py --list                      the names of the cases
+    run_cases.py --folder DESCRIPTION OUT    lay a description out as a folder
 
 Every case names its drives (FAT images made by tests/images/mkimage.py from
 a description, or host folders laid out from one), its arguments and its
@@ -9,6 +11,7 @@ expected output. Images and folders are built once and cached in DIR by the
 hash of what they are made from. See cases.txt for the notation.
 """
 import argparse
+import calendar
 import difflib
 import fcntl
 import hashlib
@@ -18,7 +21,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -231,43 +233,53 @@ def folder_directives(path):
 
 def unix_time(stamp):
     m = re.fullmatch(r"(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d):(\d\d)", stamp)
-    y, mo, d, h, mi, s = map(int, m.groups())
-    return time.mktime((y, mo, d, h, mi, s, 0, 0, -1))
+    return calendar.timegm(tuple(map(int, m.groups())))
+
+
+def many_names(opts):
+    pattern = opts.get("name", "F####.DAT")
+    m = re.search(r"#+", pattern)
+    for n in range(1, int(opts["count"]) + 1):
+        yield pattern[:m.start()] + str(n).zfill(len(m.group(0))) + pattern[m.end():]
+
+
+def lay_out_folder(desc, out):
+    """Lays out a description as a host folder: names, sizes (sparse) and
+    modification times; attributes and labels have no place there."""
+    os.makedirs(out)
+    stamps = []
+    for kind, target, opts in folder_directives(desc):
+        stamp = opts.get("stamp", "2000-01-01 00:00:00")
+        p = os.path.join(out, target)
+        if kind == "dir":
+            os.makedirs(p, exist_ok=True)
+            stamps.append((p, stamp))
+        elif kind == "file":
+            with open(p, "wb") as f:
+                f.truncate(int(opts.get("size", "0"), 0))
+            stamps.append((p, stamp))
+        elif kind == "many":
+            size = opts.get("size", "0")
+            step = 1 if size.endswith("+") else 0
+            size = int(size.rstrip("+"))
+            for n, name in enumerate(many_names(opts)):
+                q = os.path.join(p, name)
+                with open(q, "wb") as f:
+                    f.truncate(size + step * n)
+                stamps.append((q, stamp))
+        elif kind == "del":
+            shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+    for p, stamp in reversed(stamps):
+        if os.path.exists(p):
+            t = unix_time(stamp)
+            os.utime(p, (t, t))
 
 
 def build_folder(source, work):
     desc = description_path(source["description"])
     with open(desc, "rb") as f:
         key = "%s-%s.dir" % (source["name"], hashlib.sha256(f.read()).hexdigest()[:16])
-
-    def make(out):
-        os.makedirs(out)
-        stamps = []
-        for kind, target, opts in folder_directives(desc):
-            default = opts.get("stamp", "2001-01-01 12:00:00")
-            if kind == "dir":
-                os.makedirs(os.path.join(out, target), exist_ok=True)
-                stamps.append((os.path.join(out, target), default))
-            elif kind == "file":
-                p = os.path.join(out, target)
-                with open(p, "wb") as f:
-                    f.truncate(int(opts["size"]))
-                stamps.append((p, default))
-            elif kind == "many":
-                os.makedirs(os.path.join(out, target), exist_ok=True)
-                size = opts.get("size", "0")
-                step = 1 if size.endswith("+") else 0
-                size = int(size.rstrip("+"))
-                for n in range(1, int(opts["count"]) + 1):
-                    p = os.path.join(out, target, "F%04d.DAT" % n)
-                    with open(p, "wb") as f:
-                        f.truncate(size + step * (n - 1))
-                    stamps.append((p, default))
-        for p, stamp in reversed(stamps):
-            t = unix_time(stamp)
-            os.utime(p, (t, t))
-
-    return locked_build(work, key, make)
+    return locked_build(work, key, lambda out: lay_out_folder(desc, out))
 
 
 # -------------------------------------------------------------- expectations
@@ -424,8 +436,13 @@ def main():
     ap.add_argument("--banner-file")
     ap.add_argument("--table", default=os.path.join(HERE, "cases.txt"))
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--folder", nargs=2, metavar=("DESCRIPTION", "OUT"),
+                    help="only lay out DESCRIPTION as a host folder OUT")
     ap.add_argument("cases", nargs="*")
     a = ap.parse_args()
+    if a.folder:
+        lay_out_folder(a.folder[0], a.folder[1])
+        return 0
     sources, cases = read_table(a.table)
     if a.list:
         print("\n".join(c["name"] for c in cases))
