@@ -60,6 +60,10 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:])
                 current = {"name": words[0], "drives": drives, "cases": []}
                 sessions[words[0]] = current
+            elif kind == "before":
+                if current is None:
+                    raise TableError(where + ": a case before the first session")
+                current["cases"].append({"kind": "before", "command": rest, "where": where})
             elif kind in ("run", "full"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
@@ -85,9 +89,12 @@ def parse_case(kind, rest, where):
     case["program"] = words[0]
     case["arguments"] = " ".join(words[1:])
     check = check.split()
-    if check:
+    case["heap"] = check[1] if check[:1] == ["heap"] and len(check) == 2 else None
+    if case["heap"] not in (None, "short", "enough"):
+        raise TableError(where + ": `heap short` or `heap enough`")
+    if check and not case["heap"]:
         if check[0] != "cursor" or len(check) not in (2, 3):
-            raise TableError(where + ": the check is `cursor TOP BOTTOM` or `cursor same`")
+            raise TableError(where + ": the check is `cursor TOP BOTTOM`, `cursor same` or `heap short|enough`")
         case["cursor"] = check[1:]
     if case["program"] == "blinkup" and kind == "run" and case["cursor"] is None:
         raise TableError(where + ": every cursor setter case says what the cursor becomes")
@@ -142,6 +149,9 @@ def dos_batch(cases, full_letters):
     """RUN.BAT: every case's run, its exit status and its cursor reading."""
     lines = ["@echo off", "C:"]
     for n, case in enumerate(cases, 1):
+        if case["kind"] == "before":
+            lines.append("F:\\" + case["command"])
+            continue
         exe = PROGRAMS[case["program"]][0]
         target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "E:\\%03d.OUT" % n
         if case["cursor"] is not None:
@@ -177,10 +187,12 @@ def run_dosbox(session_dir, build, mounts):
     return r.stdout.decode(errors="replace") + r.stderr.decode(errors="replace")
 
 
-def run_host(build, case, drives):
+def run_host(build, case, drives, heap=None):
     binary = os.path.join(build, PROGRAMS[case["program"]][1])
     env = dict(os.environ, DOS_DRIVES=";".join("%s=%s" % (k, v) for k, v in drives.items()))
     env.pop("DOS_HEAP_BYTES", None)
+    if heap is not None:
+        env["DOS_HEAP_BYTES"] = str(heap)
     # A session of its own: no controlling terminal for the cursor controls.
     r = subprocess.run([binary] + case["arguments"].split(), env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, start_new_session=True, timeout=600)
@@ -281,7 +293,15 @@ def check_case(n, case, session_dir, drives, build, full_images):
     out_dir = os.path.join(session_dir, "out")
     label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
     problems = []
-    host_out, host_rc = run_host(build, case, drives)
+    dos_out = find_output(out_dir, "%03d.OUT" % n)
+    heap = None
+    if case.get("heap"):
+        # The host is given the heap that the DOS program found free.
+        m = re.search(rb"STACK AVAILABLE: ([0-9]+),", dos_out or b"")
+        heap = int(m.group(1)) if m else None
+        if (heap is not None) != (case["heap"] == "short"):
+            problems.append("the DOS program found %s memory" % ("too little" if heap is not None else "enough"))
+    host_out, host_rc = run_host(build, case, drives, heap)
     rc_text = find_output(out_dir, "%03d.RC" % n)
     dos_rc = int(rc_text.strip()) if rc_text and rc_text.strip().isdigit() else None
     if case["kind"] == "full":
@@ -297,7 +317,6 @@ def check_case(n, case, session_dir, drives, build, full_images):
                             % (None if written is None else len(written), case["free"]))
         problems += fsck_problems(volume_copy(image, image + ".volume"), case["free"])
         return label, problems
-    dos_out = find_output(out_dir, "%03d.OUT" % n)
     if dos_out is None:
         problems.append("no DOS output")
     elif masked(dos_out) != masked(host_out):
@@ -361,8 +380,11 @@ def main():
     with open(os.path.join(session_dir, "dosbox.log"), "w") as f:
         f.write(log)
 
-    failed = 0
+    failed, checked = 0, 0
     for n, case in enumerate(cases, 1):
+        if case["kind"] == "before":
+            continue
+        checked += 1
         label, problems = check_case(n, case, session_dir, drives, build, full_images)
         if problems:
             failed += 1
@@ -371,7 +393,7 @@ def main():
                 print("     " + p)
         else:
             print("ok   %s" % label)
-    print("%d of %d cases of session %s passed" % (len(cases) - failed, len(cases), args.session))
+    print("%d of %d cases of session %s passed" % (checked - failed, checked, args.session))
     if failed:
         print("DOSBox log and outputs: " + session_dir)
     return 1 if failed else 0
