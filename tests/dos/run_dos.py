@@ -60,6 +60,16 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:])
                 current = {"name": words[0], "drives": drives, "cases": []}
                 sessions[words[0]] = current
+            elif kind == "alone":
+                if current is None:
+                    raise TableError(where + ": a case before the first session")
+                command, _, check = rest.partition("|")
+                m = re.fullmatch(r"\s*status ([0-9]+) output(?: (.*))?", check.rstrip())
+                if not m:
+                    raise TableError(where + ": alone EXE ARGUMENTS | status N output PATTERN")
+                current["cases"].append({"kind": "alone", "command": command.strip(), "where": where,
+                                         "status": int(m.group(1)), "pattern": (m.group(2) or "").strip(),
+                                         "cursor": None})
             elif kind == "before":
                 if current is None:
                     raise TableError(where + ": a case before the first session")
@@ -151,6 +161,10 @@ def dos_batch(cases, full_letters):
     for n, case in enumerate(cases, 1):
         if case["kind"] == "before":
             lines.append("F:\\" + case["command"])
+            continue
+        if case["kind"] == "alone":
+            lines.append("F:\\%s >E:\\%03d.OUT" % (case["command"], n))
+            lines.append("call E:\\RC.BAT E:\\%03d.RC" % n)
             continue
         exe = PROGRAMS[case["program"]][0]
         target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "E:\\%03d.OUT" % n
@@ -289,8 +303,24 @@ def fsck_problems(volume, written):
     return ["fsck.fat -n: " + text.strip().replace("\n", " / ")[:400]]
 
 
+def check_alone(n, case, out_dir):
+    """A test helper's run: its exit status, and its output against a pattern
+    in which \\r and \\n stand for CR and LF."""
+    problems = []
+    output = find_output(out_dir, "%03d.OUT" % n)
+    rc_text = find_output(out_dir, "%03d.RC" % n)
+    status = int(rc_text.strip()) if rc_text and rc_text.strip().isdigit() else None
+    if status != case["status"]:
+        problems.append("exit status %s, expected %d" % (status, case["status"]))
+    if output is None or not re.fullmatch(case["pattern"].encode(), output):
+        problems.append("output %r does not match %s" % (output, case["pattern"]))
+    return "%s %s" % (case["where"], case["command"]), problems
+
+
 def check_case(n, case, session_dir, drives, build, full_images):
     out_dir = os.path.join(session_dir, "out")
+    if case["kind"] == "alone":
+        return check_alone(n, case, out_dir)
     label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
     problems = []
     dos_out = find_output(out_dir, "%03d.OUT" % n)

@@ -3,6 +3,7 @@
 # of cases.txt, each one DOSBox run; images are kept in dos-work between runs.
 add_dos_program(CURSOR 4096 ${CMAKE_CURRENT_LIST_DIR}/cursor.cpp)
 add_dos_program(HOG 4096 ${CMAKE_CURRENT_LIST_DIR}/hog.cpp)
+add_dos_program(ENDS 8192 ${CMAKE_CURRENT_LIST_DIR}/ends.cpp)
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases.txt DOS_SESSION_LINES REGEX "^session ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases.txt)
