@@ -58,8 +58,13 @@ extern "C" [[noreturn]] __attribute__((regparm(2), used)) void ReportRuntimeErro
 
 [[noreturn]] void RuntimeError(uint16_t code) { EndWithRuntimeError(code, __builtin_return_address(0)); }
 
+// The bss lies right below the stack. Beyond the caller's own need, room is
+// kept for the calls it makes into the console and DOS services, so that an
+// overflow is caught before it reaches the data.
+static const uint16_t ServiceReserve = 512;
+
 void StackCheck(uint16_t need) {
     uint32_t sp;
     asm volatile("movl %%esp, %0" : "=r"(sp));
-    if (sp < Near(__stack_bottom) + (uint32_t)need) EndWithRuntimeError(202, __builtin_return_address(0));
+    if (sp < Near(__stack_bottom) + (uint32_t)need + ServiceReserve) EndWithRuntimeError(202, __builtin_return_address(0));
 }
