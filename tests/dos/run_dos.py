@@ -160,7 +160,7 @@ def dos_batch(cases, full_letters):
     lines = ["@echo off", "C:"]
     for n, case in enumerate(cases, 1):
         if case["kind"] == "before":
-            lines.append("F:\\" + case["command"])
+            lines.append(case["command"])
             continue
         if case["kind"] == "alone":
             lines.append("F:\\%s >E:\\%03d.OUT" % (case["command"], n))
