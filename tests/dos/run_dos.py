@@ -60,21 +60,7 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:])
                 current = {"name": words[0], "drives": drives, "cases": []}
                 sessions[words[0]] = current
-            elif kind == "alone":
-                if current is None:
-                    raise TableError(where + ": a case before the first session")
-                command, _, check = rest.partition("|")
-                m = re.fullmatch(r"\s*status ([0-9]+) output(?: (.*))?", check.rstrip())
-                if not m:
-                    raise TableError(where + ": alone EXE ARGUMENTS | status N output PATTERN")
-                current["cases"].append({"kind": "alone", "command": command.strip(), "where": where,
-                                         "status": int(m.group(1)), "pattern": (m.group(2) or "").strip(),
-                                         "cursor": None})
-            elif kind == "before":
-                if current is None:
-                    raise TableError(where + ": a case before the first session")
-                current["cases"].append({"kind": "before", "command": rest, "where": where})
-            elif kind in ("run", "full"):
+            elif kind in ("alone", "before", "run", "full"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
                 current["cases"].append(parse_case(kind, rest, where))
@@ -84,9 +70,19 @@ def read_table(path):
 
 
 def parse_case(kind, rest, where):
-    """run PROGRAM ARGUMENTS [| cursor TOP BOTTOM | cursor same]
-    full IMAGE FREE PROGRAM ARGUMENTS"""
+    """run PROGRAM ARGUMENTS [| cursor TOP BOTTOM | cursor same | heap short|enough]
+    full IMAGE FREE PROGRAM ARGUMENTS
+    alone EXE ARGUMENTS | status N output PATTERN
+    before COMMAND"""
+    if kind == "before":
+        return {"kind": kind, "command": rest, "where": where}
     text, _, check = rest.partition("|")
+    if kind == "alone":
+        m = re.fullmatch(r"\s*status ([0-9]+) output(?: (.*))?", check.rstrip())
+        if not m:
+            raise TableError(where + ": alone EXE ARGUMENTS | status N output PATTERN")
+        return {"kind": kind, "command": text.strip(), "where": where, "status": int(m.group(1)),
+                "pattern": (m.group(2) or "").strip(), "cursor": None}
     words = text.split()
     case = {"kind": kind, "where": where, "cursor": None}
     if kind == "full":
