@@ -1,11 +1,176 @@
-// Placeholder until the drive services land.
+// The host's mount table: DOS_DRIVES names each drive's FAT image or folder,
+// as a DOS emulator's mount commands would. Without it drive C: is the
+// working directory. The first drive named is the current drive; the
+// current directory of every drive is its root.
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "platform/attributes.h"
 #include "platform/directory.h"
+#include "platform/host/fat.h"
+#include "platform/host/folder.h"
 #include "platform/host/host.h"
 #include "platform/search.h"
 
-void StartDrives() {}
-uint16_t FindFirst(const ShortString&, uint8_t, SearchRecord&) { return 18; }
-uint16_t FindNext(SearchRecord&) { return 18; }
-uint16_t FileAttributes(const ShortString&, uint8_t&) { return 2; }
-uint16_t CurrentDirectory(uint8_t, ShortString& path) { Store(path, "C:\\"); return 0; }
+// What reaches a FAT drive's search of a pattern; a folder takes all 255.
+static const int FatPatternMost = 79;
+
+struct Drive {
+    FatVolume* fat;
+    FolderDrive* folder;
+};
+
+static Drive Drives[26];
+static char CurrentLetter = 'C';
+
+[[noreturn]] static void BadEntry(const std::string& entry, const std::string& why) {
+    std::string line = "DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
+    if (write(2, line.data(), line.size()) < 0) {
+    }
+    exit(2);
+}
+
+// A drive's image or folder; false and the reason when the path is neither.
+static bool Mount(Drive& drive, const std::string& path, std::string& why) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        why = strerror(errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        drive.fat = OpenFatImage(path, why);
+        return drive.fat != nullptr;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = "neither a FAT image nor a folder";
+        return false;
+    }
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        why = strerror(errno);
+        return false;
+    }
+    drive.folder = OpenFolder(real);
+    free(real);
+    return true;
+}
+
+void StartDrives() {
+    const char* value = getenv("DOS_DRIVES");
+    if (value == nullptr) {
+        std::string why;
+        Mount(Drives['C' - 'A'], ".", why);
+        return;
+    }
+    std::string text = value;
+    bool first = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) {
+            if (end == text.size() && !first) break;
+            BadEntry(entry, "an empty entry; entries are LETTER=PATH, separated by ;");
+        }
+        char letter = UpperAscii(entry[0]);
+        if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=')
+            BadEntry(entry, "not of the form LETTER=PATH");
+        Drive& drive = Drives[letter - 'A'];
+        if (drive.fat != nullptr || drive.folder != nullptr)
+            BadEntry(entry, std::string("drive ") + letter + ": is given twice");
+        std::string why;
+        if (!Mount(drive, entry.substr(2), why)) BadEntry(entry, why);
+        if (first) CurrentLetter = letter;
+        first = false;
+    }
+}
+
+static Drive* MountedDrive(char letter) {
+    letter = UpperAscii(letter);
+    if (letter < 'A' || letter > 'Z') return nullptr;
+    Drive& drive = Drives[letter - 'A'];
+    return drive.fat != nullptr || drive.folder != nullptr ? &drive : nullptr;
+}
+
+// Splits a DOS path at its drive and its backslashes (or slashes). A path
+// without a drive is on the current drive; every path starts at the root,
+// which is every drive's current directory.
+static char SplitPath(const ShortString& text, int most, DosPath& path) {
+    int length = text.length < most ? text.length : most;
+    const char* p = text.chars;
+    char letter = CurrentLetter;
+    int i = 0;
+    if (length >= 2 && p[1] == ':') {
+        letter = UpperAscii(p[0]);
+        i = 2;
+    }
+    std::string part;
+    for (; i < length; i++) {
+        if (p[i] == '\\' || p[i] == '/') {
+            if (!part.empty()) path.dirs.push_back(part);
+            part.clear();
+        } else {
+            part += p[i];
+        }
+    }
+    path.name = part;
+    return letter;
+}
+
+static char LetterOf(const ShortString& text) {
+    return text.length >= 2 && text.chars[1] == ':' ? UpperAscii(text.chars[0]) : CurrentLetter;
+}
+
+uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
+    record.state[StateDrive] = 0;
+    char letter = LetterOf(pattern);
+    Drive* drive = MountedDrive(letter);
+    if (drive == nullptr) return ErrorPathNotFound;
+    DosPath path;
+    SplitPath(pattern, drive->fat != nullptr ? FatPatternMost : 255, path);
+    uint16_t code = drive->fat != nullptr ? FatFindFirst(*drive->fat, path, mask, record)
+                                          : FolderFindFirst(*drive->folder, path, mask, record);
+    if (code == 0) record.state[StateDrive] = (uint8_t)letter;
+    return code;
+}
+
+uint16_t FindNext(SearchRecord& record) {
+    Drive* drive = MountedDrive((char)record.state[StateDrive]);
+    if (drive == nullptr || record.state[StateDrive] == 0) return ErrorNoMoreFiles;
+    uint8_t letter = record.state[StateDrive];
+    uint16_t code = drive->fat != nullptr ? FatFindNext(*drive->fat, record) : FolderFindNext(*drive->folder, record);
+    record.state[StateDrive] = code == 0 ? letter : 0;
+    return code;
+}
+
+uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
+    Drive* drive = MountedDrive(LetterOf(text));
+    if (drive == nullptr) return ErrorInvalidDrive;
+    DosPath path;
+    SplitPath(text, 255, path);
+    // C:\DOS\ names the directory C:\DOS.
+    if (path.name.empty() && !path.dirs.empty()) {
+        path.name = path.dirs.back();
+        path.dirs.pop_back();
+    }
+    return drive->fat != nullptr ? FatAttributes(*drive->fat, path, attribute)
+                                 : FolderAttributes(*drive->folder, path, attribute);
+}
+
+uint16_t CurrentDirectory(uint8_t drive, ShortString& path) {
+    char letter = drive == 0 ? CurrentLetter : drive <= 26 ? (char)('A' + drive - 1) : 0;
+    if (MountedDrive(letter) == nullptr) return ErrorInvalidDrive;
+    Clear(path);
+    AppendChar(path, letter);
+    Append(path, ":\\");
+    return 0;
+}

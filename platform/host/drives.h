@@ -1,0 +1,41 @@
+// What the mount table hands the two kinds of drive: a DOS path split into
+// its directory parts and its last part, and the first byte of every search
+// record, which names the drive that a search runs on.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/search.h"
+
+struct DosPath {
+    std::vector<std::string> dirs;  // from the root; "." and ".." kept as typed
+    std::string name;               // the last part: a name or a pattern; may be empty
+    bool root() const { return dirs.empty() && name.empty(); }
+};
+
+// record.state[StateDrive] holds the drive letter while a search goes on,
+// 0 once it has ended; the rest of the state belongs to the drive's kind.
+enum { StateDrive = 0, StateMask = 1 };
+
+// Error codes, as DOS gives them.
+enum : uint16_t {
+    ErrorFileNotFound = 2,
+    ErrorPathNotFound = 3,
+    ErrorInvalidDrive = 15,
+    ErrorNoMoreFiles = 18,
+};
+
+// The mask rule: hidden, system, directory and volume label come back only
+// when their bit is in the mask.
+inline bool MaskAdmits(uint8_t attribute, uint8_t mask) {
+    return (attribute & ~mask & (AttrHidden | AttrSystem | AttrVolume | AttrDirectory)) == 0;
+}
+
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+inline void StoreName(ShortString& text, const char* bytes, size_t count) {
+    text.length = 0;
+    AppendBytes(text, bytes, count > 255 ? 255 : (int)count);
+}

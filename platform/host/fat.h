@@ -1,0 +1,90 @@
+// A FAT12, FAT16 or FAT32 volume in an image file, mapped read-only: the
+// volume or the first FAT partition of a disk. The image is never written.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/drives.h"
+
+// Boot sector (BPB) fields.
+enum {
+    BS_JmpBoot = 0,
+    BPB_BytsPerSec = 11,
+    BPB_SecPerClus = 13,
+    BPB_RsvdSecCnt = 14,
+    BPB_NumFATs = 16,
+    BPB_RootEntCnt = 17,
+    BPB_TotSec16 = 19,
+    BPB_Media = 21,
+    BPB_FATSz16 = 22,
+    BPB_TotSec32 = 32,
+    BPB_FATSz32 = 36,
+    BPB_ExtFlags32 = 40,
+    BPB_RootClus32 = 44,
+    BS_55AA = 510,
+};
+
+// Partition table of a disk's first sector.
+enum { MBR_Table = 446, SZ_PTE = 16, PTE_System = 4, PTE_StLba = 8 };
+
+// Directory entry fields.
+enum {
+    DIR_Name = 0,
+    DIR_Attr = 11,
+    DIR_FstClusHI = 20,
+    DIR_WrtTime = 22,
+    DIR_WrtDate = 24,
+    DIR_FstClusLO = 26,
+    DIR_FileSize = 28,
+    SZDIRE = 32,
+};
+
+enum : uint8_t { EntryFree = 0x00, EntryDeleted = 0xE5, EntryKanjiE5 = 0x05, AttrLongName = 0x0F };
+
+inline uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+inline uint32_t Load32(const uint8_t* p) { return (uint32_t)Load16(p) | (uint32_t)Load16(p + 2) << 16; }
+
+// One directory: the fixed root of FAT12 and FAT16, or a cluster chain,
+// followed once and kept.
+struct FatDirectory {
+    bool fixedRoot;
+    std::vector<uint32_t> clusters;
+};
+
+struct FatVolume {
+    const uint8_t* image;
+    uint64_t imageSize;
+    // False when the boot sector describes no volume: the drive is there
+    // but holds nothing.
+    bool usable;
+    int fatBits;
+    uint32_t clusterBytes;
+    uint32_t entryShift;     // log2 of the entries in one cluster
+    uint32_t clusterLimit;   // cluster numbers 2 .. clusterLimit-1 are data
+    uint64_t fatOffset, fatBytes;
+    uint64_t rootOffset;     // fixed root
+    uint32_t rootEntries;
+    uint32_t rootCluster;    // FAT32 root
+    uint64_t dataOffset;
+    std::vector<FatDirectory> directories;  // number 0 is the root
+    std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
+    std::unordered_map<std::string, int64_t> resolved;  // path text -> directory, -1 none
+    std::vector<uint64_t> seen;  // marks of a chain being followed
+};
+
+// The volume of an image; nullptr and the reason when the file holds no
+// FAT volume at all.
+FatVolume* OpenFatImage(const std::string& path, std::string& why);
+
+// The 32 bytes of entry `index` of a directory, or nullptr past its end or
+// past the end of the image.
+const uint8_t* FatEntryAt(const FatVolume& volume, const FatDirectory& dir, uint32_t index);
+// The directory that starts at a cluster (0 = the root).
+uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster);
+
+uint16_t FatFindFirst(FatVolume& volume, const DosPath& path, uint8_t mask, SearchRecord& record);
+uint16_t FatFindNext(FatVolume& volume, SearchRecord& record);
+uint16_t FatAttributes(FatVolume& volume, const DosPath& path, uint8_t& attribute);

@@ -1,0 +1,58 @@
+// A host folder as a drive: real names, each directory's entries in byte
+// order of their names, attributes and stamps made from the host's.
+#pragma once
+#include <stdint.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/drives.h"
+
+struct FolderEntry {
+    std::string name;
+    uint8_t attribute;
+    uint32_t dateTime;
+    uint64_t size;
+};
+
+// One directory as last read. It is read again when the directory has
+// changed since; a listing read within moments of a change is not trusted
+// to show it all and is read again at its next use.
+struct FolderListing {
+    std::string host;
+    bool present;  // false: gone, or no directory
+    dev_t device;
+    ino_t inode;
+    struct timespec modified, changed;
+    bool settled;
+    uint32_t generation;
+    uint32_t dots;  // 2 when the listing begins with "." and "..", else 0
+    std::vector<FolderEntry> entries;
+};
+
+struct FolderDrive {
+    std::string root;
+    std::vector<std::unique_ptr<FolderListing>> listings;
+    std::unordered_map<std::string, uint32_t> listingOfHost;
+    std::unordered_map<std::string, std::string> hostOfPath;  // DOS directory -> host path
+    std::vector<std::string> patterns;
+    std::unordered_map<std::string, uint32_t> patternNumber;
+};
+
+// Listings (folder_listing.cpp).
+uint32_t FolderListingOf(FolderDrive& drive, const std::string& host);
+// The listing as the directory is now: checked, and read again if it changed.
+FolderListing& CurrentListing(FolderDrive& drive, uint32_t number);
+// Packed DOS date-time of a host time, in local time, within 1980 to 2107.
+uint32_t PackedDateTime(time_t t);
+// Position of a name in a listing; entries.size() when it is not there.
+size_t FindListed(const FolderListing& listing, const std::string& name);
+
+FolderDrive* OpenFolder(const std::string& root);
+uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record);
+uint16_t FolderFindNext(FolderDrive& drive, SearchRecord& record);
+uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attribute);

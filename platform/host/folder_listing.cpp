@@ -1,0 +1,145 @@
+// Reading a host directory into a listing, and keeping it: a walk goes over
+// the same directories again and again, and one stat of the directory tells
+// whether its listing still holds.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/host/folder.h"
+
+// A directory changed less than this long before it was read may have
+// changed again within the same tick of the file system's clock.
+static const long SettleNanoseconds = 1000000000L;
+
+uint32_t PackedDateTime(time_t t) {
+    struct tm local;
+    if (localtime_r(&t, &local) == nullptr) return t < 0 ? 0x00210000u : 0xFF9FBF7Du;
+    int year = local.tm_year + 1900;
+    if (year < 1980) return 0x00210000u;  // 1980-01-01 00:00:00
+    if (year > 2107) return 0xFF9FBF7Du;  // 2107-12-31 23:59:58
+    uint32_t date = (uint32_t)(year - 1980) << 9 | (uint32_t)(local.tm_mon + 1) << 5 | (uint32_t)local.tm_mday;
+    uint32_t time = (uint32_t)local.tm_hour << 11 | (uint32_t)local.tm_min << 5 | (uint32_t)(local.tm_sec / 2);
+    return date << 16 | time;
+}
+
+static bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+static bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+static void NoteIdentity(FolderListing& listing, const struct stat& st, const struct timespec& readAt) {
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    listing.modified = st.st_mtim;
+    listing.changed = st.st_ctim;
+    struct timespec latest = Before(st.st_mtim, st.st_ctim) ? st.st_ctim : st.st_mtim;
+    latest.tv_sec += SettleNanoseconds / 1000000000L;
+    listing.settled = Before(latest, readAt);
+}
+
+static FolderEntry EntryOf(const std::string& name, const struct stat& st, bool dot) {
+    FolderEntry entry;
+    entry.name = name;
+    bool directory = S_ISDIR(st.st_mode);
+    entry.attribute = directory ? AttrDirectory : 0;
+    if (!dot) {
+        if ((st.st_mode & 0222) == 0) entry.attribute |= AttrReadOnly;
+        if (name[0] == '.') entry.attribute |= AttrHidden;
+    }
+    entry.dateTime = PackedDateTime(st.st_mtim.tv_sec);
+    entry.size = directory ? 0 : (uint64_t)st.st_size;
+    return entry;
+}
+
+static void ReadListing(FolderListing& listing, bool atRoot) {
+    struct timespec readAt;
+    clock_gettime(CLOCK_REALTIME, &readAt);
+    listing.generation++;
+    listing.entries.clear();
+    listing.dots = 0;
+    listing.present = false;
+    struct stat st;
+    int fd = open(listing.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A directory that is there but cannot be read holds nothing.
+        if (lstat(listing.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            listing.present = true;
+            NoteIdentity(listing, st, readAt);
+        }
+        return;
+    }
+    DIR* dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        close(fd);
+        return;
+    }
+    listing.present = true;
+    NoteIdentity(listing, st, readAt);
+    struct stat parent;
+    if (!atRoot && fstatat(fd, "..", &parent, 0) == 0) {
+        listing.entries.push_back(EntryOf(".", st, true));
+        listing.entries.push_back(EntryOf("..", parent, true));
+        listing.dots = 2;
+    }
+    while (struct dirent* d = readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
+        if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+        struct stat entry;
+        if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) continue;
+        listing.entries.push_back(EntryOf(name, entry, false));
+    }
+    closedir(dir);
+    std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+}
+
+uint32_t FolderListingOf(FolderDrive& drive, const std::string& host) {
+    auto known = drive.listingOfHost.find(host);
+    if (known != drive.listingOfHost.end()) return known->second;
+    uint32_t number = (uint32_t)drive.listings.size();
+    std::unique_ptr<FolderListing> listing(new FolderListing());
+    listing->host = host;
+    listing->settled = false;
+    listing->present = false;
+    drive.listings.push_back(std::move(listing));
+    drive.listingOfHost[host] = number;
+    return number;
+}
+
+FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
+    FolderListing& listing = *drive.listings[number];
+    struct stat st;
+    if (lstat(listing.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (listing.present || !listing.entries.empty()) {
+            listing.generation++;
+            listing.entries.clear();
+            listing.dots = 0;
+        }
+        listing.present = false;
+        listing.settled = false;
+        return listing;
+    }
+    if (!listing.settled || !listing.present || st.st_dev != listing.device || st.st_ino != listing.inode ||
+        !SameTime(st.st_mtim, listing.modified) || !SameTime(st.st_ctim, listing.changed))
+        ReadListing(listing, listing.host == drive.root);
+    return listing;
+}
+
+size_t FindListed(const FolderListing& listing, const std::string& name) {
+    for (size_t i = 0; i < listing.dots; i++)
+        if (listing.entries[i].name == name) return i;
+    auto first = listing.entries.begin() + listing.dots;
+    auto at = std::lower_bound(first, listing.entries.end(), name,
+                               [](const FolderEntry& e, const std::string& n) { return e.name < n; });
+    if (at != listing.entries.end() && at->name == name) return (size_t)(at - listing.entries.begin());
+    return listing.entries.size();
+}

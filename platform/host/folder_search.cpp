@@ -1,0 +1,186 @@
+// Directory search on a folder drive. Names are matched byte for byte but
+// for ASCII case and the wildcards: "*" any run of characters, "?" any one;
+// a pattern ending in ".*" or "." also takes a name without a dot, so "*.*"
+// takes every name, as on a DOS drive.
+#include <string.h>
+
+#include "platform/host/folder.h"
+
+// Where a folder search keeps its place in the record.
+enum { StateAll = 2, StateListing = 4, StateGeneration = 8, StateIndex = 12, StatePattern = 16 };
+static_assert(StatePattern + 4 <= (int)sizeof(SearchRecord::state), "search state fits the record");
+
+static void Store32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+static uint32_t Load32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+static bool Glob(const char* p, size_t pn, const char* s, size_t sn) {
+    size_t pi = 0, si = 0, star = (size_t)-1, mark = 0;
+    while (si < sn) {
+        if (pi < pn && p[pi] == '*') {
+            star = pi++;
+            mark = si;
+        } else if (pi < pn && (p[pi] == '?' || UpperAscii(p[pi]) == UpperAscii(s[si]))) {
+            pi++;
+            si++;
+        } else if (star != (size_t)-1) {
+            pi = star + 1;
+            si = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pn && p[pi] == '*') pi++;
+    return pi == pn;
+}
+
+static bool NameMatches(const std::string& pattern, const std::string& name) {
+    if (Glob(pattern.data(), pattern.size(), name.data(), name.size())) return true;
+    if (name.find('.') != std::string::npos) return false;
+    size_t n = pattern.size();
+    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0) return Glob(pattern.data(), n - 2, name.data(), name.size());
+    if (n >= 1 && pattern[n - 1] == '.' && pattern != "." && pattern != "..")
+        return Glob(pattern.data(), n - 1, name.data(), name.size());
+    return false;
+}
+
+static std::string JoinHost(const std::string& dir, const std::string& name) {
+    return dir.size() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The entry of a name in a listing: the same bytes, else the first that
+// differs only in ASCII case. entries.size() when there is none.
+static size_t FindName(const FolderListing& listing, const std::string& name) {
+    size_t at = FindListed(listing, name);
+    if (at < listing.entries.size()) return at;
+    for (size_t i = listing.dots; i < listing.entries.size(); i++) {
+        const std::string& n = listing.entries[i].name;
+        if (n.size() != name.size()) continue;
+        size_t k = 0;
+        while (k < n.size() && UpperAscii(n[k]) == UpperAscii(name[k])) k++;
+        if (k == n.size()) return i;
+    }
+    return listing.entries.size();
+}
+
+// The listing of the directory that the parts of a DOS path name, or -1.
+static int64_t ResolveListing(FolderDrive& drive, const std::vector<std::string>& dirs) {
+    std::string key;
+    for (const std::string& part : dirs) key += part + '\\';
+    auto known = drive.hostOfPath.find(key);
+    if (known != drive.hostOfPath.end()) {
+        uint32_t number = FolderListingOf(drive, known->second);
+        if (CurrentListing(drive, number).present) return number;
+        drive.hostOfPath.erase(known);
+    }
+    std::string host = drive.root;
+    for (const std::string& part : dirs) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (host == drive.root) return -1;
+            size_t slash = host.rfind('/');
+            host = slash == 0 ? "/" : host.substr(0, slash);
+            continue;
+        }
+        FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, host));
+        size_t at = FindName(listing, part);
+        if (at < listing.dots || at >= listing.entries.size() || !(listing.entries[at].attribute & AttrDirectory))
+            return -1;
+        host = JoinHost(host, listing.entries[at].name);
+    }
+    uint32_t number = FolderListingOf(drive, host);
+    if (!CurrentListing(drive, number).present) return -1;
+    drive.hostOfPath[key] = host;
+    return number;
+}
+
+static uint32_t PatternNumber(FolderDrive& drive, const std::string& pattern) {
+    auto known = drive.patternNumber.find(pattern);
+    if (known != drive.patternNumber.end()) return known->second;
+    uint32_t number = (uint32_t)drive.patterns.size();
+    drive.patterns.push_back(pattern);
+    drive.patternNumber[pattern] = number;
+    return number;
+}
+
+// Where a search goes on in a listing read again since its last entry:
+// after that entry's name.
+static size_t ResumeAfter(const FolderListing& listing, const ShortString& last) {
+    std::string name(last.chars, last.length);
+    if (listing.dots && name == ".") return 1;
+    if (listing.dots && name == "..") return 2;
+    size_t i = listing.dots;
+    while (i < listing.entries.size() && !(name < listing.entries[i].name)) i++;
+    return i;
+}
+
+static uint16_t NextMatch(FolderDrive& drive, SearchRecord& record) {
+    uint8_t* state = record.state;
+    uint32_t number = Load32(state + StateListing);
+    uint32_t pattern = Load32(state + StatePattern);
+    if (number < drive.listings.size() && pattern < drive.patterns.size()) {
+        const FolderListing& listing = *drive.listings[number];
+        const std::string& text = drive.patterns[pattern];
+        size_t i = Load32(state + StateIndex);
+        if (Load32(state + StateGeneration) != listing.generation) i = ResumeAfter(listing, record.name);
+        uint8_t mask = state[StateMask];
+        bool all = state[StateAll] != 0;
+        for (; i < listing.entries.size(); i++) {
+            const FolderEntry& entry = listing.entries[i];
+            if (!MaskAdmits(entry.attribute, mask)) continue;
+            if (!all && !NameMatches(text, entry.name)) continue;
+            record.attribute = entry.attribute;
+            record.dateTime = entry.dateTime;
+            record.size = (int32_t)(uint32_t)entry.size;
+            record.sizeHigh = (uint32_t)(entry.size >> 32);
+            StoreName(record.name, entry.name.data(), entry.name.size());
+            Store32(state + StateIndex, (uint32_t)i + 1);
+            Store32(state + StateGeneration, listing.generation);
+            return 0;
+        }
+    }
+    state[StateDrive] = 0;
+    return ErrorNoMoreFiles;
+}
+
+FolderDrive* OpenFolder(const std::string& root) {
+    FolderDrive* drive = new FolderDrive();
+    drive->root = root;
+    return drive;
+}
+
+uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record) {
+    int64_t number = ResolveListing(drive, path.dirs);
+    if (number < 0) {
+        record.state[StateDrive] = 0;
+        return ErrorPathNotFound;
+    }
+    uint8_t* state = record.state;
+    state[StateMask] = mask;
+    state[StateAll] = path.name == "*" || path.name == "*.*";
+    Store32(state + StateListing, (uint32_t)number);
+    Store32(state + StateGeneration, drive.listings[number]->generation);
+    Store32(state + StateIndex, 0);
+    Store32(state + StatePattern, PatternNumber(drive, path.name));
+    return NextMatch(drive, record);
+}
+
+uint16_t FolderFindNext(FolderDrive& drive, SearchRecord& record) { return NextMatch(drive, record); }
+
+uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attribute) {
+    if (path.root()) {
+        attribute = AttrDirectory;
+        return 0;
+    }
+    int64_t number = ResolveListing(drive, path.dirs);
+    if (number < 0) return ErrorPathNotFound;
+    const FolderListing& listing = *drive.listings[number];
+    size_t at = FindName(listing, path.name);
+    if (path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size()) return ErrorFileNotFound;
+    attribute = listing.entries[at].attribute;
+    return 0;
+}
