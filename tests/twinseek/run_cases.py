@@ -343,8 +343,10 @@ def expected_pattern(text, banner, where):
     return b"".join(parts)
 
 
-def readable(data):
+def readable(data, banner):
     """Output bytes in the notation of the expected files, for a diff."""
+    if data.startswith(banner + b"\r\n"):
+        data = b"<BANNER>" + data[len(banner):]
     text = data.decode("cp437").replace("\x07", "<BEL>")
     lines = text.split("\r\n")
     if lines[-1] == "":
@@ -412,7 +414,7 @@ def run_case(case, sources, binary, work, banner):
     if not re.fullmatch(pattern, r.stdout, re.S):
         want = expected_text(case).rstrip("\n").split("\n")
         want = expand_loops(want, case["where"])
-        got = readable(r.stdout)
+        got = readable(r.stdout, banner)
         diff = list(difflib.unified_diff(want, got, "expected", "output", lineterm="", n=2))
         problems.append("output differs:\n" + "\n".join(diff[:80]))
         with open(os.path.join(work, case["name"] + ".out"), "wb") as f:
@@ -454,6 +456,7 @@ def main():
     if unknown:
         print("no such case: " + " ".join(sorted(unknown)), file=sys.stderr)
         return 2
+    a.work = os.path.abspath(a.work)
     banner = banner_bytes(a.banner_file)
     failed = 0
     for case in cases:
@@ -461,7 +464,7 @@ def main():
             continue
         try:
             problems = run_case(case, sources, a.binary, a.work, banner)
-        except CaseError as e:
+        except (CaseError, OSError) as e:
             problems = [str(e)]
         if problems:
             failed += 1
