@@ -4,6 +4,7 @@
 #include "common/console.h"
 #include "platform/runtime.h"
 #include "platform/search.h"
+#include "twinseek/scan.h"
 #include "twinseek/tables.h"
 
 static void AppendTwoDigits(ShortString& text, uint32_t value) {
@@ -62,8 +63,6 @@ static void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {
     EndLine();
 }
 
-static bool IsDotEntry(const ShortString& name) { return Equal(name, ".") || Equal(name, ".."); }
-
 // The walk of the disk scan; size alone decides a match when size is set.
 static void ListMatches(const ShortString& dir, const ShortString& mask, const FileStamp& stamp,
                         bool size) {
@@ -83,7 +82,7 @@ static void ListMatches(const ShortString& dir, const ShortString& mask, const F
     Store(path, dir);
     Append(path, "*.*");
     for (uint16_t code = FindFirst(path, AttrDirectory, found); code == 0; code = FindNext(found)) {
-        if ((found.attribute & AttrDirectory) == 0 || IsDotEntry(found.name)) continue;
+        if (!EntersDirectory(dir, found)) continue;
         Store(path, dir);
         Append(path, found.name);
         Append(path, "\\");

@@ -27,7 +27,11 @@ static void RecordFile(const SearchRecord& found) {
     StoreStamp(FileTable, FileCount, stamp);
 }
 
-static bool IsDotEntry(const ShortString& name) { return Equal(name, ".") || Equal(name, ".."); }
+bool EntersDirectory(const ShortString& dir, const SearchRecord& found) {
+    if ((found.attribute & AttrDirectory) == 0) return false;
+    if (Equal(found.name, ".") || Equal(found.name, "..")) return false;
+    return dir.length + found.name.length + LiteralLength("\\*.*") <= 255;
+}
 
 void ScanDirectory(ShortString dir, ShortString mask) {
     StackCheck((uint16_t)(sizeof(SearchRecord) + 3 * sizeof(ShortString) + 64));
@@ -44,7 +48,7 @@ void ScanDirectory(ShortString dir, ShortString mask) {
     Store(path, dir);
     Append(path, "*.*");
     for (uint16_t code = FindFirst(path, AttrDirectory, found); code == 0; code = FindNext(found)) {
-        if ((found.attribute & AttrDirectory) == 0 || IsDotEntry(found.name)) continue;
+        if (!EntersDirectory(dir, found)) continue;
         Store(path, dir);
         Append(path, found.name);
         Append(path, "\\");

@@ -1,5 +1,12 @@
 // The walk that records one stamp per file of a device.
 #pragma once
 #include "common/shortstring.h"
+#include "platform/search.h"
 
 void ScanDirectory(ShortString dir, ShortString mask);
+
+// Whether the subdirectory pass of a walk over dir goes into the entry found:
+// a directory other than "." and "..", whose directory text, with a search
+// mask after it, fits in a text. A longer text would be cut and name another
+// directory, or this one again without end. The report walks by it too.
+bool EntersDirectory(const ShortString& dir, const SearchRecord& found);

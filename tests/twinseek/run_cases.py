@@ -120,6 +120,15 @@ def directory_entries(image, name):
     return found
 
 
+def cluster_of(data, name, where):
+    """The first cluster of the one directory entry named name."""
+    offsets = directory_entries(bytes(data), name)
+    if len(offsets) != 1:
+        raise CaseError("%s: %d directory entries named %s" % (where, len(offsets), name))
+    at = offsets[0]
+    return int.from_bytes(data[at + 26:at + 28], "little") | int.from_bytes(data[at + 20:at + 22], "little") << 16
+
+
 def apply_edits(data, edits, where):
     data = bytearray(data)
     for edit in edits:
@@ -147,7 +156,7 @@ def apply_edits(data, edits, where):
                 elif k == "attr":
                     data[at + 11] = int(v, 0)
                 elif k == "cluster":
-                    c = int(v, 0)
+                    c = cluster_of(data, v, where) if not v[:1].isdigit() else int(v, 0)
                     data[at + 26:at + 28] = (c & 0xFFFF).to_bytes(2, "little")
                     data[at + 20:at + 22] = (c >> 16).to_bytes(2, "little")
                 else:
@@ -244,8 +253,9 @@ def many_names(opts):
 
 
 def lay_out_folder(desc, out):
-    """Lays out a description as a host folder: names, sizes (sparse) and
-    modification times; attributes and labels have no place there."""
+    """Lays out a description as a host folder: names, sizes (sparse files),
+    modification times and read-only as a mode without write bits; the other
+    attributes and the label have no place there."""
     os.makedirs(out)
     stamps = []
     for kind, target, opts in folder_directives(desc):
@@ -257,6 +267,8 @@ def lay_out_folder(desc, out):
         elif kind == "file":
             with open(p, "wb") as f:
                 f.truncate(int(opts.get("size", "0"), 0))
+            if "r" in opts.get("attr", "").lower():
+                os.chmod(p, 0o444)
             stamps.append((p, stamp))
         elif kind == "many":
             size = opts.get("size", "0")
