@@ -36,6 +36,6 @@ for name in many-runs few-runs; do
   folder=$(best finder "$work/$name")
   [ "$(runs)" = "$result" ] || result="$result (folder: $(runs))"
   single=$(best walk "$work/$name")
-  ratio=$(awk -v f="$folder" -v s="$single" 'BEGIN { printf "%.1f", s > 0 ? f / s : 0 }')
+  ratio=$(awk -v f="$folder" -v s="$single" 'BEGIN { printf "%.1f", (s > 0 ? f / s : 0) }')
   printf '%-10s %-14s %9ss %9ss %11ss %8sx\n' "$name" "$result" "$image" "$folder" "$single" "$ratio"
 done

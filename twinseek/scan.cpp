@@ -27,12 +27,6 @@ static void RecordFile(const SearchRecord& found) {
     StoreStamp(FileTable, FileCount, stamp);
 }
 
-bool EntersDirectory(const ShortString& dir, const SearchRecord& found) {
-    if ((found.attribute & AttrDirectory) == 0) return false;
-    if (Equal(found.name, ".") || Equal(found.name, "..")) return false;
-    return dir.length + found.name.length + LiteralLength("\\*.*") <= 255;
-}
-
 void ScanDirectory(ShortString dir, ShortString mask) {
     StackCheck((uint16_t)(sizeof(SearchRecord) + 3 * sizeof(ShortString) + 64));
     SearchRecord found;

@@ -9,4 +9,8 @@ void ScanDirectory(ShortString dir, ShortString mask);
 // a directory other than "." and "..", whose directory text, with a search
 // mask after it, fits in a text. A longer text would be cut and name another
 // directory, or this one again without end. The report walks by it too.
-bool EntersDirectory(const ShortString& dir, const SearchRecord& found);
+inline bool EntersDirectory(const ShortString& dir, const SearchRecord& found) {
+    if ((found.attribute & AttrDirectory) == 0) return false;
+    if (Equal(found.name, ".") || Equal(found.name, "..")) return false;
+    return dir.length + found.name.length + LiteralLength("\\*.*") <= 255;
+}
