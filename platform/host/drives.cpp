@@ -144,12 +144,12 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
 }
 
 uint16_t FindNext(SearchRecord& record) {
-    Drive* drive = MountedDrive((char)record.state[StateDrive]);
-    if (drive == nullptr || record.state[StateDrive] == 0) return ErrorNoMoreFiles;
     uint8_t letter = record.state[StateDrive];
-    uint16_t code = drive->fat != nullptr ? FatFindNext(*drive->fat, record) : FolderFindNext(*drive->folder, record);
-    record.state[StateDrive] = code == 0 ? letter : 0;
-    return code;
+    if (letter < 'A' || letter > 'Z') return ErrorNoMoreFiles;
+    Drive& drive = Drives[letter - 'A'];
+    if (drive.fat != nullptr) return FatFindNext(*drive.fat, record);
+    if (drive.folder != nullptr) return FolderFindNext(*drive.folder, record);
+    return ErrorNoMoreFiles;
 }
 
 uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {

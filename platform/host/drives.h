@@ -3,6 +3,7 @@
 // record, which names the drive that a search runs on.
 #pragma once
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -35,7 +36,12 @@ inline bool MaskAdmits(uint8_t attribute, uint8_t mask) {
 
 inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
+// Names are short; eight bytes at a time beats the compiler's block move
+// for them.
 inline void StoreName(ShortString& text, const char* bytes, size_t count) {
-    text.length = 0;
-    AppendBytes(text, bytes, count > 255 ? 255 : (int)count);
+    if (count > 255) count = 255;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) memcpy(text.chars + i, bytes + i, 8);
+    for (; i < count; i++) text.chars[i] = bytes[i];
+    text.length = (uint8_t)count;
 }

@@ -47,11 +47,25 @@ enum : uint8_t { EntryFree = 0x00, EntryDeleted = 0xE5, EntryKanjiE5 = 0x05, Att
 inline uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 inline uint32_t Load32(const uint8_t* p) { return (uint32_t)Load16(p) | (uint32_t)Load16(p + 2) << 16; }
 
+// A live entry of a directory, as a search returns it.
+struct FatListed {
+    uint8_t attribute;
+    uint8_t nameLength;
+    char name[12];       // NOTES.TXT
+    uint8_t fields[11];  // NOTES   TXT, in upper case, for matching
+    uint32_t dateTime;
+    uint32_t size;
+    uint32_t cluster;
+};
+
 // One directory: the fixed root of FAT12 and FAT16, or a cluster chain,
-// followed once and kept.
+// followed once; its entries read at its first search. The image does not
+// change while it is mounted.
 struct FatDirectory {
     bool fixedRoot;
     std::vector<uint32_t> clusters;
+    bool read;
+    std::vector<FatListed> listed;
 };
 
 struct FatVolume {

@@ -47,11 +47,9 @@ static uint8_t NameByte(const uint8_t* entry, int i) {
     return i == 0 && c == EntryKanjiE5 ? EntryDeleted : c;
 }
 
-static bool FieldsMatch(const uint8_t* entry, const uint8_t* pattern) {
-    for (int i = 0; i < 11; i++) {
-        if (pattern[i] == '?') continue;
-        if ((uint8_t)UpperAscii((char)NameByte(entry, i)) != pattern[i]) return false;
-    }
+static bool FieldsMatch(const uint8_t* fields, const uint8_t* pattern) {
+    for (int i = 0; i < 11; i++)
+        if (pattern[i] != '?' && fields[i] != pattern[i]) return false;
     return true;
 }
 
@@ -70,34 +68,48 @@ static bool Listable(const uint8_t* entry) {
 }
 
 // NOTES.TXT, README, "." and "..": blanks dropped, a dot only before an extension.
-static void NameOf(const uint8_t* entry, ShortString& name) {
-    char text[12];
+static FatListed ListedOf(const FatVolume& volume, const uint8_t* entry) {
+    FatListed listed;
     int n = 0;
-    for (int i = 0; i < 8; i++) text[n++] = (char)NameByte(entry, i);
-    while (n > 0 && text[n - 1] == ' ') n--;
+    for (int i = 0; i < 8; i++) listed.name[n++] = (char)NameByte(entry, i);
+    while (n > 0 && listed.name[n - 1] == ' ') n--;
     int ext = 11;
     while (ext > 8 && entry[DIR_Name + ext - 1] == ' ') ext--;
     if (ext > 8) {
-        text[n++] = '.';
-        for (int i = 8; i < ext; i++) text[n++] = (char)entry[DIR_Name + i];
+        listed.name[n++] = '.';
+        for (int i = 8; i < ext; i++) listed.name[n++] = (char)entry[DIR_Name + i];
     }
-    StoreName(name, text, (size_t)n);
+    listed.nameLength = (uint8_t)n;
+    for (int i = 0; i < 11; i++) listed.fields[i] = (uint8_t)UpperAscii((char)NameByte(entry, i));
+    listed.attribute = entry[DIR_Attr];
+    listed.dateTime = (uint32_t)Load16(entry + DIR_WrtDate) << 16 | Load16(entry + DIR_WrtTime);
+    listed.size = Load32(entry + DIR_FileSize);
+    listed.cluster = Load16(entry + DIR_FstClusLO);
+    if (volume.fatBits == 32) listed.cluster |= (uint32_t)Load16(entry + DIR_FstClusHI) << 16;
+    return listed;
 }
 
-static uint32_t FirstCluster(const FatVolume& volume, const uint8_t* entry) {
-    uint32_t low = Load16(entry + DIR_FstClusLO);
-    return volume.fatBits == 32 ? low | (uint32_t)Load16(entry + DIR_FstClusHI) << 16 : low;
+// The live entries of a directory in their order on disk, up to the first
+// free entry or to where the directory's chain or the image ends.
+static const std::vector<FatListed>& Listing(FatVolume& volume, uint32_t dir) {
+    FatDirectory& directory = volume.directories[dir];
+    if (!directory.read) {
+        directory.read = true;
+        for (uint32_t i = 0;; i++) {
+            const uint8_t* entry = FatEntryAt(volume, directory, i);
+            if (entry == nullptr || entry[DIR_Name] == EntryFree) break;
+            if (Listable(entry)) directory.listed.push_back(ListedOf(volume, entry));
+        }
+    }
+    return directory.listed;
 }
 
 // The entry of a directory whose eleven name bytes equal `fields`; the
-// volume label and long-name slots never match.
-static const uint8_t* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
-    for (uint32_t i = 0;; i++) {
-        const uint8_t* entry = FatEntryAt(volume, volume.directories[dir], i);
-        if (entry == nullptr || entry[DIR_Name] == EntryFree) return nullptr;
-        if (!Listable(entry) || (entry[DIR_Attr] & AttrVolume)) continue;
-        if (FieldsMatch(entry, fields)) return entry;
-    }
+// volume label never matches.
+static const FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
+    for (const FatListed& listed : Listing(volume, dir))
+        if (!(listed.attribute & AttrVolume) && FieldsMatch(listed.fields, fields)) return &listed;
+    return nullptr;
 }
 
 // The directory that the parts of a path name, or -1. A subdirectory that
@@ -122,9 +134,9 @@ static int64_t ResolveDirectory(FatVolume& volume, const std::vector<std::string
         if (HasWildcard(part)) break;
         uint8_t fields[11];
         FieldsOf(part, fields);
-        const uint8_t* entry = FindEntry(volume, trail.back(), fields);
-        if (entry == nullptr || !(entry[DIR_Attr] & AttrDirectory)) break;
-        uint32_t dir = FatDirectoryAt(volume, FirstCluster(volume, entry));
+        const FatListed* entry = FindEntry(volume, trail.back(), fields);
+        if (entry == nullptr || !(entry->attribute & AttrDirectory)) break;
+        uint32_t dir = FatDirectoryAt(volume, entry->cluster);
         if (part == ".") continue;
         if (part == "..") {
             if (trail.size() > 1) trail.pop_back();
@@ -147,19 +159,19 @@ static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
         state[StateDrive] = 0;
         return ErrorNoMoreFiles;
     }
-    const FatDirectory& directory = volume.directories[dir];
+    const std::vector<FatListed>& listing = Listing(volume, dir);
     uint8_t mask = state[StateMask];
     bool all = state[StateAll] != 0;
-    for (uint32_t i = Load32(state + StateIndex);; i++) {
-        const uint8_t* entry = FatEntryAt(volume, directory, i);
-        if (entry == nullptr || entry[DIR_Name] == EntryFree) break;
-        if (!Listable(entry) || !MaskAdmits(entry[DIR_Attr], mask)) continue;
-        if (!all && !FieldsMatch(entry, state + StatePattern)) continue;
-        record.attribute = entry[DIR_Attr];
-        record.dateTime = (uint32_t)Load16(entry + DIR_WrtDate) << 16 | Load16(entry + DIR_WrtTime);
-        record.size = (int32_t)Load32(entry + DIR_FileSize);
+    for (uint32_t i = Load32(state + StateIndex); i < listing.size(); i++) {
+        const FatListed& entry = listing[i];
+        if (!MaskAdmits(entry.attribute, mask)) continue;
+        if (!all && !FieldsMatch(entry.fields, state + StatePattern)) continue;
+        record.attribute = entry.attribute;
+        record.dateTime = entry.dateTime;
+        record.size = (int32_t)entry.size;
         record.sizeHigh = 0;
-        NameOf(entry, record.name);
+        memcpy(record.name.chars, entry.name, sizeof entry.name);
+        record.name.length = entry.nameLength;
         Store32(state + StateIndex, i + 1);
         return 0;
     }
@@ -196,8 +208,8 @@ uint16_t FatAttributes(FatVolume& volume, const DosPath& path, uint8_t& attribut
     if (HasWildcard(path.name) || path.name.empty()) return ErrorFileNotFound;
     uint8_t fields[11];
     FieldsOf(path.name, fields);
-    const uint8_t* entry = FindEntry(volume, (uint32_t)dir, fields);
+    const FatListed* entry = FindEntry(volume, (uint32_t)dir, fields);
     if (entry == nullptr) return ErrorFileNotFound;
-    attribute = entry[DIR_Attr];
+    attribute = entry->attribute;
     return 0;
 }

@@ -63,9 +63,10 @@ static bool ReadBootSector(FatVolume& volume, uint64_t offset) {
     volume.rootEntries = rootEntries;
     volume.rootCluster = bits == 32 ? Load32(b + BPB_RootClus32) : 0;
     volume.dataOffset = offset + firstData * sectorBytes;
-    // Clusters past the end of the image are out of range like any other.
+    // Clusters past the end of the image are out of range like any other;
+    // of one cut short, the entries that are whole still count.
     if (volume.dataOffset < volume.imageSize) {
-        uint64_t held = (volume.imageSize - volume.dataOffset) / volume.clusterBytes + 2;
+        uint64_t held = (volume.imageSize - volume.dataOffset + volume.clusterBytes - 1) / volume.clusterBytes + 2;
         if (held < volume.clusterLimit) volume.clusterLimit = (uint32_t)held;
     } else {
         volume.clusterLimit = 2;
@@ -186,7 +187,7 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
         why = "not a FAT volume";
         return nullptr;
     }
-    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}});
+    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}});
     if (volume->usable && volume->fatBits == 32) {
         volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
         volume->directoryOfCluster[volume->rootCluster] = 0;
@@ -199,7 +200,7 @@ uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster) {
     auto known = volume.directoryOfCluster.find(cluster);
     if (known != volume.directoryOfCluster.end()) return known->second;
     uint32_t id = (uint32_t)volume.directories.size();
-    volume.directories.push_back(FatDirectory{false, FollowChain(volume, cluster)});
+    volume.directories.push_back(FatDirectory{false, FollowChain(volume, cluster), false, {}});
     volume.directoryOfCluster[cluster] = id;
     return id;
 }

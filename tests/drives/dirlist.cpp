@@ -5,9 +5,10 @@
 //   dirlist attr PATH              "attr CODE XX"
 //   dirlist cwd DRIVE              "cwd CODE TEXT"
 //   dirlist hold PATTERN MASK      first entry, then waits for a line on standard input,
-//                                  makes a second search of the same pattern to its end,
-//                                  then takes the first one on to its end
-// An entry is: attribute, date-time (hex), size, size high, name.
+//                                  makes a second search of the same pattern to its end
+//                                  ("second end CODE"), then takes the first one on to
+//                                  its end ("end CODE")
+// An entry is: attribute (hex), date and time, size, size high, name.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -17,9 +18,13 @@
 #include "platform/runtime.h"
 #include "platform/search.h"
 
+// The packed date-time's fields as stored, none checked: 1980-00-00 is a
+// month and day field of 0.
 static void PutEntry(const char* prefix, const ShortString& dir, const SearchRecord& r) {
-    printf("%s%02X %08X %d %u %.*s%.*s\n", prefix, r.attribute, (unsigned)r.dateTime, (int)r.size,
-           (unsigned)r.sizeHigh, dir.length, dir.chars, r.name.length, r.name.chars);
+    uint32_t t = r.dateTime;
+    printf("%s%02X %04u-%02u-%02u %02u:%02u:%02u %d %u %.*s%.*s\n", prefix, r.attribute, 1980 + (t >> 25),
+           t >> 21 & 15, t >> 16 & 31, t >> 11 & 31, t >> 5 & 63, (t & 31) * 2, (int)r.size, (unsigned)r.sizeHigh,
+           dir.length, dir.chars, r.name.length, r.name.chars);
 }
 
 static bool Dots(const ShortString& name) { return Equal(name, ".") || Equal(name, ".."); }
@@ -79,7 +84,9 @@ static void Hold(const ShortString& pattern, uint8_t mask) {
     fflush(stdout);
     char line[64];
     if (fgets(line, sizeof line, stdin) == nullptr) return;
-    for (uint16_t c = FindFirst(pattern, mask, second); c == 0; c = FindNext(second)) PutEntry("second ", none, second);
+    uint16_t c = FindFirst(pattern, mask, second);
+    for (; c == 0; c = FindNext(second)) PutEntry("second ", none, second);
+    printf("second end %u\n", c);
     if (code == 0)
         for (code = FindNext(first); code == 0; code = FindNext(first)) PutEntry("first ", none, first);
     printf("end %u\n", code);

@@ -1,5 +1,15 @@
 # The host drives: FAT images made by tests/images/mkimage.py and folder
 # trees, read through dirlist, a small program of the drive services.
-add_executable(dirlist ${CMAKE_CURRENT_LIST_DIR}/dirlist.cpp)
+set(DRIVES_TESTS ${CMAKE_CURRENT_LIST_DIR})
+set(DRIVES_WORK ${CMAKE_BINARY_DIR}/tests/drives/work)
+
+add_executable(dirlist ${DRIVES_TESTS}/dirlist.cpp)
 target_link_libraries(dirlist PRIVATE common host_runtime host_drives)
 set_target_properties(dirlist PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/drives)
+
+add_test(NAME drives_fat
+         COMMAND python3 ${DRIVES_TESTS}/run_cases.py --dirlist $<TARGET_FILE:dirlist> --work ${DRIVES_WORK}/fat
+                 ${DRIVES_TESTS}/fat.cases)
+add_test(NAME drives_fat_damaged
+         COMMAND python3 ${DRIVES_TESTS}/damaged_test.py --dirlist $<TARGET_FILE:dirlist>
+                 --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/damaged)

@@ -343,6 +343,8 @@ def build(description, output):
                 made.discard(tuple(p.lower() for p in fields["parts"]))
             else:
                 parts = fields["parts"]
+                if kind == "many" and parts and tuple(x.lower() for x in parts) not in made:
+                    fail(where, "many: make the directory %s first with dir" % "/".join(parts))
                 if kind == "many":
                     names = list(many_names(fields))
                     sizes = [fields["size"] + fields["step"] * i for i in range(len(names))]
