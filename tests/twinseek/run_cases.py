@@ -188,7 +188,20 @@ def locked_build(work, key, build):
                 os.remove(partial)
             build(partial)
             os.rename(partial, target)
+            prune_older(work, key)
     return target
+
+
+def prune_older(work, key):
+    """Removes what was built from earlier versions of the same source."""
+    m = re.fullmatch(r"(.*)-[0-9a-f]{16}(\.\w+)", key)
+    if not m:
+        return
+    older = re.compile(re.escape(m.group(1)) + r"-[0-9a-f]{16}" + re.escape(m.group(2)))
+    for name in os.listdir(work):
+        if name not in (key, key + ".lock") and older.fullmatch(name[:-5] if name.endswith(".lock") else name):
+            path = os.path.join(work, name)
+            shutil.rmtree(path, ignore_errors=True) if os.path.isdir(path) else os.remove(path)
 
 
 def build_image(source, work):
