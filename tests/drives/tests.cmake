@@ -13,3 +13,7 @@ add_test(NAME drives_fat
 add_test(NAME drives_fat_damaged
          COMMAND python3 ${DRIVES_TESTS}/damaged_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/damaged)
+add_test(NAME drives_folder COMMAND python3 ${DRIVES_TESTS}/folder_test.py --dirlist $<TARGET_FILE:dirlist>)
+add_test(NAME drives_environment
+         COMMAND python3 ${DRIVES_TESTS}/drives_env_test.py --dirlist $<TARGET_FILE:dirlist>
+                 --twinseek $<TARGET_FILE:twinseek> --blinkup $<TARGET_FILE:blinkup>)
