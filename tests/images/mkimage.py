@@ -162,6 +162,8 @@ def parse(path):
             fields["attr"] = parse_attr(o.get("attr", ""), "hsr" if kind == "dir" else "rhsa", where)
             fields["stamp"] = parse_stamp(o["stamp"], where) if "stamp" in o else DEFAULT_STAMP
             fields["size"] = parse_number(o.get("size", "0"), where, "size")
+            if not 0 <= fields["size"] < 1 << 32:
+                fail(where, "a file on a FAT volume holds 0 to 4294967295 bytes")
             fields["fill"] = parse_number(o.get("fill", "0"), where, "fill") & 0xFF
         elif kind == "many":
             if not rest:
@@ -174,6 +176,8 @@ def parse(path):
             pattern = o.get("name", "F####.DAT")
             if "#" not in pattern:
                 fail(where, "name pattern %r has no #" % pattern)
+            if parse_number(size.rstrip("+"), where, "size") + step * parse_number(o["count"], where, "count") >= 1 << 32:
+                fail(where, "a file on a FAT volume holds 0 to 4294967295 bytes")
             fields = {"parts": split_path(rest[0]),
                       "count": parse_number(o["count"], where, "count"),
                       "size": parse_number(size.rstrip("+"), where, "size"), "step": step,
@@ -299,7 +303,10 @@ class Image:
         for name, size in zip(names, sizes):
             host = os.path.join(folder, name)
             with open(host, "wb") as f:
-                f.write(bytes([fields["fill"]]) * size)
+                if fields["fill"]:
+                    f.write(bytes([fields["fill"]]) * size)
+                else:
+                    f.truncate(size)
             os.utime(host, (stamp, stamp))
             hosts.append(host)
         for i in range(0, len(hosts), BATCH):
