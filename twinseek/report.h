@@ -5,6 +5,7 @@
 #include "twinseek/finder.h"
 
 void ReportRuns(int32_t count);
-void ListRunFiles(ShortString dir, ShortString mask, FileStamp stamp);
-void ListRunFilesBySize(ShortString dir, ShortString mask, FileStamp stamp);
-ShortString FileStampText(uint32_t time);
+// The walks take their texts by reference: on DOS a level of a walk must cost
+// little of the 30,720-byte stack, so that the deepest tree DOS allows fits.
+void ListRunFiles(const ShortString& dir, const ShortString& mask, const FileStamp& stamp);
+void ListRunFilesBySize(const ShortString& dir, const ShortString& mask, const FileStamp& stamp);

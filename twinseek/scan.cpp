@@ -27,8 +27,8 @@ static void RecordFile(const SearchRecord& found) {
     StoreStamp(FileTable, FileCount, stamp);
 }
 
-void ScanDirectory(ShortString dir, ShortString mask) {
-    StackCheck((uint16_t)(sizeof(SearchRecord) + 3 * sizeof(ShortString) + 64));
+void ScanDirectory(const ShortString& dir, const ShortString& mask) {
+    StackCheck((uint16_t)(sizeof(SearchRecord) + sizeof(ShortString) + 64));
     SearchRecord found;
     ShortString path;
 

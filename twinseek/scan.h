@@ -3,7 +3,8 @@
 #include "common/shortstring.h"
 #include "platform/search.h"
 
-void ScanDirectory(ShortString dir, ShortString mask);
+// Takes its texts by reference, as the report's walks do, to spare the stack.
+void ScanDirectory(const ShortString& dir, const ShortString& mask);
 
 // Whether the subdirectory pass of a walk over dir goes into the entry found:
 // a directory other than "." and "..", whose directory text, with a search
