@@ -101,44 +101,34 @@ static Drive* MountedDrive(char letter) {
     return drive.fat != nullptr || drive.folder != nullptr ? &drive : nullptr;
 }
 
-// Splits a DOS path at its drive and its backslashes (or slashes). A path
-// without a drive is on the current drive; every path starts at the root,
-// which is every drive's current directory.
-static char SplitPath(const ShortString& text, int most, DosPath& path) {
+// Splits a DOS path into its drive, its directory part and its last part.
+// A path without a drive is on the current drive; every path starts at the
+// root, which is every drive's current directory.
+static void SplitPath(const ShortString& text, int most, DosPath& path) {
     int length = text.length < most ? text.length : most;
     const char* p = text.chars;
-    char letter = CurrentLetter;
-    int i = 0;
-    if (length >= 2 && p[1] == ':') {
-        letter = UpperAscii(p[0]);
-        i = 2;
-    }
-    std::string part;
-    for (; i < length; i++) {
-        if (p[i] == '\\' || p[i] == '/') {
-            if (!part.empty()) path.dirs.push_back(part);
-            part.clear();
-        } else {
-            part += p[i];
-        }
-    }
-    path.name = part;
-    return letter;
+    int start = length >= 2 && p[1] == ':' ? 2 : 0;
+    int last = length - 1;
+    while (last >= start && !Separator(p[last])) last--;
+    path.dir.assign(p + start, (size_t)(last + 1 - start));
+    path.name.assign(p + last + 1, (size_t)(length - last - 1));
 }
 
 static char LetterOf(const ShortString& text) {
     return text.length >= 2 && text.chars[1] == ':' ? UpperAscii(text.chars[0]) : CurrentLetter;
 }
 
+// Reused from call to call: a walk makes thousands of searches.
+static DosPath Path;
+
 uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
     record.state[StateDrive] = 0;
     char letter = LetterOf(pattern);
     Drive* drive = MountedDrive(letter);
     if (drive == nullptr) return ErrorPathNotFound;
-    DosPath path;
-    SplitPath(pattern, drive->fat != nullptr ? FatPatternMost : 255, path);
-    uint16_t code = drive->fat != nullptr ? FatFindFirst(*drive->fat, path, mask, record)
-                                          : FolderFindFirst(*drive->folder, path, mask, record);
+    SplitPath(pattern, drive->fat != nullptr ? FatPatternMost : 255, Path);
+    uint16_t code = drive->fat != nullptr ? FatFindFirst(*drive->fat, Path, mask, record)
+                                          : FolderFindFirst(*drive->folder, Path, mask, record);
     if (code == 0) record.state[StateDrive] = (uint8_t)letter;
     return code;
 }
@@ -155,12 +145,16 @@ uint16_t FindNext(SearchRecord& record) {
 uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
     Drive* drive = MountedDrive(LetterOf(text));
     if (drive == nullptr) return ErrorInvalidDrive;
-    DosPath path;
+    DosPath& path = Path;
     SplitPath(text, 255, path);
     // C:\DOS\ names the directory C:\DOS.
-    if (path.name.empty() && !path.dirs.empty()) {
-        path.name = path.dirs.back();
-        path.dirs.pop_back();
+    if (path.name.empty()) {
+        size_t end = path.dir.size();
+        while (end > 0 && Separator(path.dir[end - 1])) end--;
+        size_t start = end;
+        while (start > 0 && !Separator(path.dir[start - 1])) start--;
+        path.name = path.dir.substr(start, end - start);
+        path.dir.resize(start);
     }
     return drive->fat != nullptr ? FatAttributes(*drive->fat, path, attribute)
                                  : FolderAttributes(*drive->folder, path, attribute);

@@ -11,10 +11,33 @@
 #include "platform/search.h"
 
 struct DosPath {
-    std::vector<std::string> dirs;  // from the root; "." and ".." kept as typed
-    std::string name;               // the last part: a name or a pattern; may be empty
-    bool root() const { return dirs.empty() && name.empty(); }
+    std::string dir;   // up to the last separator, as given ("\\SUB\\DEEP\\"); may be empty
+    std::string name;  // the rest: a name or a pattern; may be empty
 };
+
+inline bool Separator(char c) { return c == '\\' || c == '/'; }
+
+// The names of a directory part from the root, "." and ".." as given.
+inline std::vector<std::string> DirectoryParts(const std::string& dir) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : dir) {
+        if (!Separator(c)) {
+            part += c;
+        } else if (!part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+inline bool IsRoot(const DosPath& path) {
+    for (char c : path.dir)
+        if (!Separator(c)) return false;
+    return path.name.empty();
+}
 
 // record.state[StateDrive] holds the drive letter while a search goes on,
 // 0 once it has ended; the rest of the state belongs to the drive's kind.

@@ -85,7 +85,8 @@ struct FatVolume {
     uint64_t dataOffset;
     std::vector<FatDirectory> directories;  // number 0 is the root
     std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
-    std::unordered_map<std::string, int64_t> resolved;  // path text -> directory, -1 none
+    std::unordered_map<std::string, int64_t> resolved;  // names of a path -> directory, -1 none
+    std::unordered_map<std::string, int64_t> resolvedText;  // a path as given -> directory
     std::vector<uint64_t> seen;  // marks of a chain being followed
 };
 

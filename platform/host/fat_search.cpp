@@ -114,7 +114,7 @@ static const FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t
 
 // The directory that the parts of a path name, or -1. A subdirectory that
 // leads back to a directory already on the path is damage, not a way in.
-static int64_t ResolveDirectory(FatVolume& volume, const std::vector<std::string>& dirs) {
+static int64_t ResolveParts(FatVolume& volume, const std::vector<std::string>& dirs) {
     std::string key;
     for (const std::string& part : dirs) {
         uint8_t fields[11];
@@ -152,6 +152,14 @@ static int64_t ResolveDirectory(FatVolume& volume, const std::vector<std::string
     return result;
 }
 
+static int64_t ResolveDirectory(FatVolume& volume, const std::string& dir) {
+    auto known = volume.resolvedText.find(dir);
+    if (known != volume.resolvedText.end()) return known->second;
+    int64_t result = ResolveParts(volume, DirectoryParts(dir));
+    volume.resolvedText[dir] = result;
+    return result;
+}
+
 static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
     uint8_t* state = record.state;
     uint32_t dir = Load32(state + StateDirectory);
@@ -159,7 +167,7 @@ static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
         state[StateDrive] = 0;
         return ErrorNoMoreFiles;
     }
-    const std::vector<FatListed>& listing = Listing(volume, dir);
+    const std::vector<FatListed>& listing = volume.directories[dir].listed;  // read by FatFindFirst
     uint8_t mask = state[StateMask];
     bool all = state[StateAll] != 0;
     for (uint32_t i = Load32(state + StateIndex); i < listing.size(); i++) {
@@ -180,7 +188,7 @@ static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
 }
 
 uint16_t FatFindFirst(FatVolume& volume, const DosPath& path, uint8_t mask, SearchRecord& record) {
-    int64_t dir = ResolveDirectory(volume, path.dirs);
+    int64_t dir = ResolveDirectory(volume, path.dir);
     if (dir < 0) {
         record.state[StateDrive] = 0;
         return ErrorPathNotFound;
@@ -193,17 +201,18 @@ uint16_t FatFindFirst(FatVolume& volume, const DosPath& path, uint8_t mask, Sear
     state[StateAll] = all;
     Store32(state + StateDirectory, (uint32_t)dir);
     Store32(state + StateIndex, 0);
+    Listing(volume, (uint32_t)dir);
     return NextMatch(volume, record);
 }
 
 uint16_t FatFindNext(FatVolume& volume, SearchRecord& record) { return NextMatch(volume, record); }
 
 uint16_t FatAttributes(FatVolume& volume, const DosPath& path, uint8_t& attribute) {
-    if (path.root()) {
+    if (IsRoot(path)) {
         attribute = AttrDirectory;
         return 0;
     }
-    int64_t dir = ResolveDirectory(volume, path.dirs);
+    int64_t dir = ResolveDirectory(volume, path.dir);
     if (dir < 0) return ErrorPathNotFound;
     if (HasWildcard(path.name) || path.name.empty()) return ErrorFileNotFound;
     uint8_t fields[11];

@@ -19,12 +19,16 @@ struct FolderEntry {
     uint64_t size;
 };
 
-// One directory as last read. It is read again when the directory has
-// changed since; a listing read within moments of a change is not trusted
-// to show it all and is read again at its next use.
+// One directory as last read, kept while it holds. A watched directory
+// (inotify) is read again after the kernel reports a change in it. Any other
+// is checked by one stat at each use and read again when its inode, mtime or
+// ctime differ; a listing read within moments of a change is not trusted to
+// show it all and is read again at its next use.
 struct FolderListing {
     std::string host;
     bool present;  // false: gone, or no directory
+    int watch;     // inotify watch, or -1
+    bool stale;    // a change was reported since the last reading
     dev_t device;
     ino_t inode;
     struct timespec modified, changed;

@@ -68,9 +68,7 @@ static size_t FindName(const FolderListing& listing, const std::string& name) {
 }
 
 // The listing of the directory that the parts of a DOS path name, or -1.
-static int64_t ResolveListing(FolderDrive& drive, const std::vector<std::string>& dirs) {
-    std::string key;
-    for (const std::string& part : dirs) key += part + '\\';
+static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
     auto known = drive.hostOfPath.find(key);
     if (known != drive.hostOfPath.end()) {
         uint32_t number = FolderListingOf(drive, known->second);
@@ -78,7 +76,7 @@ static int64_t ResolveListing(FolderDrive& drive, const std::vector<std::string>
         drive.hostOfPath.erase(known);
     }
     std::string host = drive.root;
-    for (const std::string& part : dirs) {
+    for (const std::string& part : DirectoryParts(key)) {
         if (part == ".") continue;
         if (part == "..") {
             if (host == drive.root) return -1;
@@ -150,11 +148,12 @@ static uint16_t NextMatch(FolderDrive& drive, SearchRecord& record) {
 FolderDrive* OpenFolder(const std::string& root) {
     FolderDrive* drive = new FolderDrive();
     drive->root = root;
+    PatternNumber(*drive, "*.*");
     return drive;
 }
 
 uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record) {
-    int64_t number = ResolveListing(drive, path.dirs);
+    int64_t number = ResolveListing(drive, path.dir);
     if (number < 0) {
         record.state[StateDrive] = 0;
         return ErrorPathNotFound;
@@ -165,18 +164,18 @@ uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, 
     Store32(state + StateListing, (uint32_t)number);
     Store32(state + StateGeneration, drive.listings[number]->generation);
     Store32(state + StateIndex, 0);
-    Store32(state + StatePattern, PatternNumber(drive, path.name));
+    Store32(state + StatePattern, state[StateAll] ? 0 : PatternNumber(drive, path.name));
     return NextMatch(drive, record);
 }
 
 uint16_t FolderFindNext(FolderDrive& drive, SearchRecord& record) { return NextMatch(drive, record); }
 
 uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attribute) {
-    if (path.root()) {
+    if (IsRoot(path)) {
         attribute = AttrDirectory;
         return 0;
     }
-    int64_t number = ResolveListing(drive, path.dirs);
+    int64_t number = ResolveListing(drive, path.dir);
     if (number < 0) return ErrorPathNotFound;
     const FolderListing& listing = *drive.listings[number];
     size_t at = FindName(listing, path.name);

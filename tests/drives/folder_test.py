@@ -218,7 +218,7 @@ def dirlist_lines(command, env, cwd=None):
     return r.stdout.decode("utf-8", "surrogateescape").splitlines()
 
 
-def compare(what, expected, got):
+def compare_rows(what, expected, got):
     if [e.split() for e in rows(expected)] != [g.split() for g in got]:
         print("FAIL %s\n  expected:\n%s\n  got:\n%s" % (
             what, "\n".join("    " + e for e in rows(expected)), "\n".join("    " + g for g in got)))
@@ -235,100 +235,115 @@ def hold(dirlist, env, args, change):
     return [first] + rest.decode("utf-8", "surrogateescape").splitlines()
 
 
+def run_all(dirlist, work, mode, extra):
+    """Every case on a fresh tree; (checks, failures)."""
+    failures = checks = 0
+    os.chmod(work, 0o755)
+    root = os.path.join(work, "drive")
+    os.mkdir(root)
+    make_tree(root)
+    env = dict(os.environ, DOS_DRIVES="C=" + root, TZ="UTC", **extra)
+    as_root = os.geteuid() == 0
+
+    def compare(what, expected, got):
+        return compare_rows("%s: %s" % (mode, what), expected, got)
+
+    for command, expected in CASES:
+        expected = expected.replace("{locked}", LOCKED_AS_ROOT if as_root else "")
+        checks += 1
+        failures += compare(" ".join(command)[:100], expected, dirlist_lines([dirlist] + command, env))
+
+    # Local time: TZ three hours east of UTC.
+    checks += 1
+    failures += compare("find in local time", "00 1996-10-26 12:05:04 100 0 README\nend 18 18",
+                        dirlist_lines([dirlist, "find", "C:\\README", "3F"], dict(env, TZ="XST-3")))
+
+    # Permissions bind a user other than root; as root, drop to nobody.
+    runner = []
+    if as_root:
+        if shutil.which("setpriv"):
+            runner = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+        else:
+            print("SKIP unreadable directory: running as root without setpriv")
+    if runner or not as_root:
+        for command, expected in LOCKED_CASES:
+            checks += 1
+            failures += compare("unreadable: " + " ".join(command), expected,
+                                dirlist_lines(runner + [dirlist] + command, env))
+
+    # Without DOS_DRIVES, C: is the working directory.
+    bare = dict(env)
+    del bare["DOS_DRIVES"]
+    checks += 1
+    failures += compare("working directory as C:", "cwd 0 C:\\",
+                        dirlist_lines([dirlist, "cwd", "0"], bare, cwd=root))
+    checks += 1
+    failures += compare("working directory listing", SUB_ROWS,
+                        dirlist_lines([dirlist, "find", "C:\\sub\\*.*", "3F"], bare, cwd=root))
+    # A working directory that is gone mounts no drive.
+    gone = os.path.join(work, "gone")
+    os.mkdir(gone)
+    checks += 1
+    failures += compare("working directory removed", "cwd 15",
+                        dirlist_lines(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" cwd 0', "sh", gone,
+                                       dirlist], bare))
+
+    # A directory that changes is read again: entries made after the
+    # first search show in the next, and a search under way goes on
+    # after its last name. Listings read within a second of a change
+    # are not trusted anyway, so wait that long first.
+    time.sleep(1.2)
+
+    def change():
+        with open(os.path.join(root, "NEW.TXT"), "wb") as f:
+            f.write(b"n")
+        os.utime(os.path.join(root, "NEW.TXT"), (FIXED, FIXED))
+        os.remove(os.path.join(root, "-dash"))
+
+    got = hold(dirlist, env, ["C:\\*.*", "10"], change)
+    after = ["00 2001-01-01 00:00:00 2 0 B", "00 2001-01-01 00:00:00 12 0 " + LONG_NAME,
+             "00 2001-01-01 00:00:00 1 0 NEW.TXT"]
+    checks += 1
+    if (got[0].split() != "first 00 2001-01-01 00:00:00 8 0 !bang".split()
+            or [g.split() for g in got if g.startswith("second")][:4] !=
+            [("second " + a).split() for a in ["00 2001-01-01 00:00:00 8 0 !bang"] + after]
+            or [g.split() for g in got if g.startswith("first")][1:4] != [("first " + a).split() for a in after]
+            or got[-1] != "end 18"):
+        failures += 1
+        print("FAIL %s: changed directory:" % mode + "\n" + "\n".join("    " + g for g in got))
+
+    deep = os.path.join(root, "sub", "deep")
+
+    def remove_deep():
+        os.remove(os.path.join(deep, "x.dat"))
+        os.rmdir(deep)
+
+    got = hold(dirlist, env, ["C:\\sub\\deep\\*.*", "3F"], remove_deep)
+    checks += 1
+    if got != ["first 10 2001-01-01 00:00:00 0 0 .", "second end 3", "end 18"]:
+        failures += 1
+        print("FAIL %s: directory removed under a search:" % mode + "\n" + "\n".join("    " + g for g in got))
+    return checks, failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dirlist", required=True)
     args = parser.parse_args()
     dirlist = os.path.abspath(args.dirlist)
-    work = tempfile.mkdtemp(prefix="folder-drive-")
     failures = checks = 0
-    try:
-        os.chmod(work, 0o755)
-        root = os.path.join(work, "drive")
-        os.mkdir(root)
-        make_tree(root)
-        env = dict(os.environ, DOS_DRIVES="C=" + root, TZ="UTC")
-        as_root = os.geteuid() == 0
-        for command, expected in CASES:
-            expected = expected.replace("{locked}", LOCKED_AS_ROOT if as_root else "")
-            checks += 1
-            failures += compare(" ".join(command)[:100], expected, dirlist_lines([dirlist] + command, env))
-
-        # Local time: TZ three hours east of UTC.
-        checks += 1
-        failures += compare("find in local time", "00 1996-10-26 12:05:04 100 0 README\nend 18 18",
-                            dirlist_lines([dirlist, "find", "C:\\README", "3F"], dict(env, TZ="XST-3")))
-
-        # Permissions bind a user other than root; as root, drop to nobody.
-        runner = []
-        if as_root:
-            if shutil.which("setpriv"):
-                runner = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
-            else:
-                print("SKIP unreadable directory: running as root without setpriv")
-        if runner or not as_root:
-            for command, expected in LOCKED_CASES:
-                checks += 1
-                failures += compare("unreadable: " + " ".join(command), expected,
-                                    dirlist_lines(runner + [dirlist] + command, env))
-
-        # Without DOS_DRIVES, C: is the working directory.
-        bare = dict(env)
-        del bare["DOS_DRIVES"]
-        checks += 1
-        failures += compare("working directory as C:", "cwd 0 C:\\",
-                            dirlist_lines([dirlist, "cwd", "0"], bare, cwd=root))
-        checks += 1
-        failures += compare("working directory listing", SUB_ROWS,
-                            dirlist_lines([dirlist, "find", "C:\\sub\\*.*", "3F"], bare, cwd=root))
-        # A working directory that is gone mounts no drive.
-        gone = os.path.join(work, "gone")
-        os.mkdir(gone)
-        checks += 1
-        failures += compare("working directory removed", "cwd 15",
-                            dirlist_lines(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" cwd 0', "sh", gone,
-                                           dirlist], bare))
-
-        # A directory that changes is read again: entries made after the
-        # first search show in the next, and a search under way goes on
-        # after its last name. Listings read within a second of a change
-        # are not trusted anyway, so wait that long first.
-        time.sleep(1.2)
-
-        def change():
-            with open(os.path.join(root, "NEW.TXT"), "wb") as f:
-                f.write(b"n")
-            os.utime(os.path.join(root, "NEW.TXT"), (FIXED, FIXED))
-            os.remove(os.path.join(root, "-dash"))
-
-        got = hold(dirlist, env, ["C:\\*.*", "10"], change)
-        after = ["00 2001-01-01 00:00:00 2 0 B", "00 2001-01-01 00:00:00 12 0 " + LONG_NAME,
-                 "00 2001-01-01 00:00:00 1 0 NEW.TXT"]
-        checks += 1
-        if (got[0].split() != "first 00 2001-01-01 00:00:00 8 0 !bang".split()
-                or [g.split() for g in got if g.startswith("second")][:4] !=
-                [("second " + a).split() for a in ["00 2001-01-01 00:00:00 8 0 !bang"] + after]
-                or [g.split() for g in got if g.startswith("first")][1:4] != [("first " + a).split() for a in after]
-                or got[-1] != "end 18"):
-            failures += 1
-            print("FAIL changed directory:\n" + "\n".join("    " + g for g in got))
-
-        deep = os.path.join(root, "sub", "deep")
-
-        def remove_deep():
-            os.remove(os.path.join(deep, "x.dat"))
-            os.rmdir(deep)
-
-        got = hold(dirlist, env, ["C:\\sub\\deep\\*.*", "3F"], remove_deep)
-        checks += 1
-        if got != ["first 10 2001-01-01 00:00:00 0 0 .", "second end 3", "end 18"]:
-            failures += 1
-            print("FAIL directory removed under a search:\n" + "\n".join("    " + g for g in got))
-    finally:
-        for dirpath, dirnames, _ in os.walk(work):
-            for d in dirnames:
-                os.chmod(os.path.join(dirpath, d), 0o755)
-        shutil.rmtree(work, ignore_errors=True)
+    # Directories watched through the kernel, and each checked by stat.
+    for mode, extra in (("watched", {}), ("checked by stat", {"DOS_DRIVE_WATCHES": "0"})):
+        work = tempfile.mkdtemp(prefix="folder-drive-")
+        try:
+            c, f = run_all(dirlist, work, mode, extra)
+            checks += c
+            failures += f
+        finally:
+            for dirpath, dirnames, _ in os.walk(work):
+                for d in dirnames:
+                    os.chmod(os.path.join(dirpath, d), 0o755)
+            shutil.rmtree(work, ignore_errors=True)
     print("%d checks, %d failed" % (checks, failures))
     return 1 if failures or checks == 0 else 0
 
