@@ -93,6 +93,8 @@ struct FatVolume {
 // The volume of an image; nullptr and the reason when the file holds no
 // FAT volume at all.
 FatVolume* OpenFatImage(const std::string& path, std::string& why);
+// The same for an image already in memory, which must outlive the volume.
+FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size);
 
 // The 32 bytes of entry `index` of a directory, or nullptr past its end or
 // past the end of the image.

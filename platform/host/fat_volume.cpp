@@ -153,6 +153,23 @@ static std::vector<uint32_t> FollowChain(FatVolume& volume, uint32_t first) {
     return chain;
 }
 
+FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size) {
+    FatVolume* volume = new FatVolume();
+    volume->image = image;
+    volume->imageSize = size;
+    volume->usable = true;
+    if (size < 512 || !LocateVolume(*volume)) {
+        delete volume;
+        return nullptr;
+    }
+    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}});
+    if (volume->usable && volume->fatBits == 32) {
+        volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
+        volume->directoryOfCluster[volume->rootCluster] = 0;
+    }
+    return volume;
+}
+
 FatVolume* OpenFatImage(const std::string& path, std::string& why) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -177,20 +194,10 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
         why = strerror(error);
         return nullptr;
     }
-    FatVolume* volume = new FatVolume();
-    volume->image = (const uint8_t*)map;
-    volume->imageSize = (uint64_t)st.st_size;
-    volume->usable = true;
-    if (!LocateVolume(*volume)) {
+    FatVolume* volume = FatVolumeOf((const uint8_t*)map, (uint64_t)st.st_size);
+    if (volume == nullptr) {
         munmap(map, (size_t)st.st_size);
-        delete volume;
         why = "not a FAT volume";
-        return nullptr;
-    }
-    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}});
-    if (volume->usable && volume->fatBits == 32) {
-        volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
-        volume->directoryOfCluster[volume->rootCluster] = 0;
     }
     return volume;
 }
