@@ -11,6 +11,7 @@ import calendar
 import os
 import shutil
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -59,6 +60,10 @@ def make_tree(root):
     s = socket.socket(socket.AF_UNIX)
     s.bind(os.path.join(root, "sock"))
     s.close()
+    try:
+        os.mknod(os.path.join(root, "device"), stat.S_IFCHR | 0o644, os.makedev(1, 3))
+    except OSError:
+        pass  # no right to make one here; the FIFO and the socket stand for it
     for d in ("sub/deep", "sub/.git", "sub", "rodir", "locked", "."):
         os.utime(os.path.join(root, d), (FIXED, FIXED))
     os.chmod(os.path.join(root, "rodir"), 0o555)
