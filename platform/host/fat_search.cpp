@@ -44,7 +44,7 @@ static bool HasWildcard(const std::string& text) {
 
 static uint8_t NameByte(const uint8_t* entry, int i) {
     uint8_t c = entry[DIR_Name + i];
-    return i == 0 && c == EntryKanjiE5 ? EntryDeleted : c;
+    return i == 0 && c == EntryKanjiE5 ? (uint8_t)EntryDeleted : c;
 }
 
 static bool FieldsMatch(const uint8_t* fields, const uint8_t* pattern) {
