@@ -1,11 +1,14 @@
 # The genuine DOS build: the same sources of common/ and of each program,
 # compiled as 16-bit freestanding code and linked with platform/dos/ into a
 # tiny-model MZ executable (CS = DS = ES = SS) by platform/dos/dos.ld.
+# Floating-point arithmetic becomes calls to platform/dos/soft_float_calls.cpp,
+# so the programs need no floating-point unit; cmake/no_x87.cmake checks it.
 find_program(DOS_LINKER ld REQUIRED)
 find_program(DOS_OBJCOPY objcopy REQUIRED)
+find_program(DOS_OBJDUMP objdump REQUIRED)
 
 set(DOS_FLAGS -std=c++17 -m16 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
-    -fno-asynchronous-unwind-tables -nostdlib -march=i386 -fno-threadsafe-statics -fno-math-errno
+    -fno-asynchronous-unwind-tables -nostdlib -march=i386 -msoft-float -fno-threadsafe-statics -fno-math-errno
     -fno-stack-protector -fcf-protection=none -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR} -I${BANNER_DIR})
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
@@ -30,11 +33,13 @@ function(add_dos_program name stack)
     list(APPEND objects ${object})
   endforeach()
   set(script ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld)
+  set(check ${CMAKE_SOURCE_DIR}/cmake/no_x87.cmake)
   add_custom_command(OUTPUT ${DOS_DIR}/${name}.EXE
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${DOS_OBJDUMP} -DPROGRAM=${name} -P ${check} -- ${objects}
     COMMAND ${DOS_LINKER} -m elf_i386 -T ${script} --defsym=__stack_size=${stack} --gc-sections
             --no-warn-rwx-segments -Map=${DOS_DIR}/${name}.map -o ${DOS_DIR}/${name}.elf ${objects}
     COMMAND ${DOS_OBJCOPY} -O binary ${DOS_DIR}/${name}.elf ${DOS_DIR}/${name}.EXE
-    DEPENDS ${objects} ${script}
+    DEPENDS ${objects} ${script} ${check}
     BYPRODUCTS ${DOS_DIR}/${name}.elf ${DOS_DIR}/${name}.map
     COMMENT "Linking ${name}.EXE"
     VERBATIM)
