@@ -43,20 +43,19 @@ void ListRunFilesBySize(const ShortString& dir, const ShortString& mask, const F
     ListMatches(dir, mask, stamp, true);
 }
 
+// One run's files on one device, by the listing that the switches chose.
+static void ListRun(const ShortString& device, const FileStamp& stamp) {
+    if (SizeOnly)
+        ListRunFilesBySize(device, Literal("*.*"), stamp);
+    else
+        ListRunFiles(device, Literal("*.*"), stamp);
+}
+
 void ReportRuns(int32_t count) {
-    if (count < 1) return;
     for (int32_t i = 1; i <= count; i++) {
         FileStamp stamp = LoadStamp(RunTable, i);
-        if (SizeOnly)
-            ListRunFilesBySize(FirstDevice, Literal("*.*"), stamp);
-        else
-            ListRunFiles(FirstDevice, Literal("*.*"), stamp);
-        if (TwoDevices) {
-            if (SizeOnly)
-                ListRunFilesBySize(SecondDevice, Literal("*.*"), stamp);
-            else
-                ListRunFiles(SecondDevice, Literal("*.*"), stamp);
-        }
+        ListRun(FirstDevice, stamp);
+        if (TwoDevices) ListRun(SecondDevice, stamp);
         EndLine();
     }
 }
