@@ -32,3 +32,7 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
 
 // 0 and the next entry of the same search, or an error code at its end.
 uint16_t FindNext(SearchRecord& record);
+
+// How many characters of a pattern a search in the directory text dir takes
+// before it cuts the rest: 79 on a FAT drive, 255 on a host folder.
+uint8_t PatternMost(const ShortString& dir);

@@ -8,10 +8,14 @@ void ScanDirectory(const ShortString& dir, const ShortString& mask);
 
 // Whether the subdirectory pass of a walk over dir goes into the entry found:
 // a directory other than "." and "..", whose directory text, with a search
-// mask after it, fits in a text. A longer text would be cut and name another
-// directory, or this one again without end. The report walks by it too.
+// mask after it, fits in a text, and whose search pattern, cut where the
+// drive cuts it, still ends in at least "\*". A shorter cut names the
+// directory itself (so the walk would enter it again without end), another
+// entry, or nothing; "X\*" and "X\*." still list X's names without extension.
+// The report walks by it too.
 inline bool EntersDirectory(const ShortString& dir, const SearchRecord& found) {
     if ((found.attribute & AttrDirectory) == 0) return false;
     if (Equal(found.name, ".") || Equal(found.name, "..")) return false;
-    return dir.length + found.name.length + LiteralLength("\\*.*") <= 255;
+    int length = dir.length + found.name.length;
+    return length + LiteralLength("\\*.*") <= 255 && length + LiteralLength("\\*") <= PatternMost(dir);
 }

@@ -5,7 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/search.h"
 
-static const int PatternMost = 79;
+static const int SearchPathMost = 79;
 static const int ReservedBytes = 21;
 
 // The disk transfer area that 4Eh and 4Fh fill.
@@ -36,8 +36,8 @@ static void Unpack(const TransferArea& area, SearchRecord& record) {
 }
 
 uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
-    char path[PatternMost + 1];
-    PathText(pattern, path, PatternMost);
+    char path[SearchPathMost + 1];
+    PathText(pattern, path, SearchPathMost);
     TransferArea area;
     SetTransferArea(area);
     DosRegisters r{};
@@ -61,3 +61,5 @@ uint16_t FindNext(SearchRecord& record) {
     Unpack(area, record);
     return 0;
 }
+
+uint8_t PatternMost(const ShortString&) { return SearchPathMost; }

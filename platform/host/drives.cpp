@@ -133,6 +133,11 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
     return code;
 }
 
+uint8_t PatternMost(const ShortString& dir) {
+    Drive* drive = MountedDrive(LetterOf(dir));
+    return drive != nullptr && drive->fat != nullptr ? FatPatternMost : 255;
+}
+
 uint16_t FindNext(SearchRecord& record) {
     uint8_t letter = record.state[StateDrive];
     if (letter < 'A' || letter > 'Z') return ErrorNoMoreFiles;
