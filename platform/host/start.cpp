@@ -53,6 +53,22 @@ static void SplitCommandTail(int argc, char** argv) {
 
 static void OnInterrupt(int) { _exit(255); }
 
+// Ctrl-C ends the program with 255 from the start: the handler goes in before
+// any other start-up work, before even the C++ runtime's, and a SIGINT that
+// the launcher held back across the start (blocked) arrives once it is in.
+static void CatchInterrupt(int, char**, char**) {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &held, nullptr);
+}
+__attribute__((section(".preinit_array"), used)) static void (*const CatchInterruptFirst)(int, char**, char**) =
+    CatchInterrupt;
+
 [[noreturn]] void Halt(uint8_t status) {
     FlushConsole();
     exit(status);
@@ -84,7 +100,6 @@ int main(int argc, char** argv) {
     char base;
     StackBase = &base;
     signal(SIGPIPE, SIG_IGN);
-    signal(SIGINT, OnInterrupt);
     SplitCommandTail(argc, argv);
     StartConsole();
     StartDrives();
