@@ -36,9 +36,19 @@ ShortString FileStampText(uint32_t time) {
     return text;
 }
 
+// A host folder's names may hold control bytes; written as they are, a CR or
+// LF would break the report's lines.
+static void PutName(const ShortString& name) {
+    ShortString shown;
+    Store(shown, name);
+    for (int i = 0; i < shown.length; i++)
+        if ((uint8_t)shown.chars[i] < 0x20) shown.chars[i] = '?';
+    Put(shown);
+}
+
 void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {
-    Put(dir);
-    Put(found.name);
+    PutName(dir);
+    PutName(found.name);
     EndStep();
     if ((found.attribute & AttrHidden) != 0) {
         Put(" h");

@@ -249,6 +249,8 @@ def folder_directives(path):
                     i += 1
                 opts[k] = v
                 i += 1
+            # \xNN in a name is that byte: a folder's names may hold control bytes.
+            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), target)
             rows.append((kind, target.replace("\\", "/"), opts))
     return rows
 
