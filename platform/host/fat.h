@@ -1,8 +1,11 @@
-// A FAT12, FAT16 or FAT32 volume in an image file, mapped read-only: the
-// volume or the first FAT partition of a disk. The image is never written.
+// A FAT12, FAT16 or FAT32 volume in an image file, read through a small
+// cache of its blocks: the volume or the first FAT partition of a disk. The
+// image is never written; a read past its end, even an end that moved while
+// it was mounted, ends what was being read as damage does.
 #pragma once
 #include <stdint.h>
 
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,18 +62,39 @@ struct FatListed {
 };
 
 // One directory: the fixed root of FAT12 and FAT16, or a cluster chain,
-// followed once; its entries read at its first search. The image does not
-// change while it is mounted.
+// followed once; its entries read at its first search. A directory is kept
+// once per first cluster, however many entries lead to it.
 struct FatDirectory {
     bool fixedRoot;
     std::vector<uint32_t> clusters;
     bool read;
     std::vector<FatListed> listed;
+    std::vector<uint32_t> byName;  // the listed entries but the label, by name
+};
+
+// The blocks of an image file last read, one place per block number modulo
+// the count, so it never holds more than CacheBlocks * CacheBlockBytes.
+enum { CacheBlockBytes = 4096, CacheBlocks = 64 };
+struct FatCache {
+    std::vector<uint8_t> bytes;   // CacheBlocks blocks
+    uint64_t block[CacheBlocks];  // the block number held, or ~0
+    uint32_t held[CacheBlocks];   // bytes of it that the file had
+    uint8_t straddle[SZDIRE * 16];  // a read across two blocks
+};
+
+// The directories of the path resolved last: the next search of a walk is
+// mostly below or beside it, so only the parts after the shared front are
+// looked up again. Bounded by the parts of one path, whatever the tree.
+struct FatTrail {
+    std::vector<std::array<uint8_t, 11>> parts;  // the names as resolved, in entry form
+    std::vector<std::vector<uint32_t>> after;    // after[k]: the directories from the root after k parts
 };
 
 struct FatVolume {
-    const uint8_t* image;
+    const uint8_t* image;  // an image in memory, or nullptr
+    int file;              // else the image file, read with pread
     uint64_t imageSize;
+    FatCache cache;
     // False when the boot sector describes no volume: the drive is there
     // but holds nothing.
     bool usable;
@@ -85,8 +109,7 @@ struct FatVolume {
     uint64_t dataOffset;
     std::vector<FatDirectory> directories;  // number 0 is the root
     std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
-    std::unordered_map<std::string, int64_t> resolved;  // names of a path -> directory, -1 none
-    std::unordered_map<std::string, int64_t> resolvedText;  // a path as given -> directory
+    FatTrail trail;
     std::vector<uint64_t> seen;  // marks of a chain being followed
 };
 
@@ -96,9 +119,14 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why);
 // The same for an image already in memory, which must outlive the volume.
 FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size);
 
+// `count` bytes of the image at `at` (count at most 512), or nullptr past
+// its end or when the file cannot be read there. They stay put until the
+// next read of the volume.
+const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count);
+
 // The 32 bytes of entry `index` of a directory, or nullptr past its end or
 // past the end of the image.
-const uint8_t* FatEntryAt(const FatVolume& volume, const FatDirectory& dir, uint32_t index);
+const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index);
 // The directory that starts at a cluster (0 = the root).
 uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster);
 

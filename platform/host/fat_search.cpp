@@ -1,6 +1,8 @@
 // Directory search on a FAT volume as DOS does it: entries in their order on
 // disk, eight-dot-three names, the pattern matched field by field against
 // the eleven bytes of the entry's name.
+#include <algorithm>
+
 #include "platform/host/fat.h"
 
 // Where a FAT search keeps its place in the record.
@@ -14,22 +16,22 @@ static void Store32(uint8_t* p, uint32_t v) {
 // A name or pattern in the eleven-byte form of a directory entry: up to
 // eight characters, then up to three after the dot, blank-filled; "*" fills
 // the rest of its field with "?".
-static void FieldsOf(const std::string& text, uint8_t fields[11]) {
+static void FieldsOf(const char* text, size_t n, uint8_t fields[11]) {
     for (int i = 0; i < 11; i++) fields[i] = ' ';
-    if (text == "." || text == "..") {
-        for (size_t i = 0; i < text.size(); i++) fields[i] = '.';
+    if ((n == 1 && text[0] == '.') || (n == 2 && text[0] == '.' && text[1] == '.')) {
+        for (size_t i = 0; i < n; i++) fields[i] = '.';
         return;
     }
     size_t i = 0;
-    for (int at = 0; i < text.size() && text[i] != '.'; i++) {
+    for (int at = 0; i < n && text[i] != '.'; i++) {
         if (text[i] == '*') {
             while (at < 8) fields[at++] = '?';
         } else if (at < 8) {
             fields[at++] = (uint8_t)UpperAscii(text[i]);
         }
     }
-    if (i < text.size()) i++;
-    for (int at = 8; i < text.size() && text[i] != '.'; i++) {
+    if (i < n) i++;
+    for (int at = 8; i < n && text[i] != '.'; i++) {
         if (text[i] == '*') {
             while (at < 11) fields[at++] = '?';
         } else if (at < 11) {
@@ -38,9 +40,15 @@ static void FieldsOf(const std::string& text, uint8_t fields[11]) {
     }
 }
 
-static bool HasWildcard(const std::string& text) {
-    return text.find('*') != std::string::npos || text.find('?') != std::string::npos;
+static void FieldsOf(const std::string& text, uint8_t fields[11]) { FieldsOf(text.data(), text.size(), fields); }
+
+static bool HasWildcard(const char* text, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (text[i] == '*' || text[i] == '?') return true;
+    return false;
 }
+
+static bool HasWildcard(const std::string& text) { return HasWildcard(text.data(), text.size()); }
 
 static uint8_t NameByte(const uint8_t* entry, int i) {
     uint8_t c = entry[DIR_Name + i];
@@ -104,60 +112,76 @@ static const std::vector<FatListed>& Listing(FatVolume& volume, uint32_t dir) {
     return directory.listed;
 }
 
-// The entry of a directory whose eleven name bytes equal `fields`; the
-// volume label never matches.
+static bool FieldsBefore(const FatListed& a, const FatListed& b) { return memcmp(a.fields, b.fields, 11) < 0; }
+
+// The first entry of a directory whose eleven name bytes equal `fields`; the
+// volume label never matches. A walk looks each directory up in its parent
+// at every visit, so the entries are indexed by name at the first look-up.
 static const FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
-    for (const FatListed& listed : Listing(volume, dir))
-        if (!(listed.attribute & AttrVolume) && FieldsMatch(listed.fields, fields)) return &listed;
-    return nullptr;
+    const std::vector<FatListed>& listed = Listing(volume, dir);
+    FatDirectory& directory = volume.directories[dir];
+    if (directory.byName.empty() && !listed.empty()) {
+        for (uint32_t i = 0; i < listed.size(); i++)
+            if (!(listed[i].attribute & AttrVolume)) directory.byName.push_back(i);
+        std::stable_sort(directory.byName.begin(), directory.byName.end(),
+                         [&](uint32_t a, uint32_t b) { return FieldsBefore(listed[a], listed[b]); });
+    }
+    auto at = std::lower_bound(directory.byName.begin(), directory.byName.end(), fields,
+                               [&](uint32_t i, const uint8_t* f) { return memcmp(listed[i].fields, f, 11) < 0; });
+    if (at == directory.byName.end() || memcmp(listed[*at].fields, fields, 11) != 0) return nullptr;
+    return &listed[*at];
 }
 
-// The directory that the parts of a path name, or -1. A subdirectory that
-// leads back to a directory already on the path is damage, not a way in.
-static int64_t ResolveParts(FatVolume& volume, const std::vector<std::string>& dirs) {
-    std::string key;
-    for (const std::string& part : dirs) {
-        uint8_t fields[11];
-        FieldsOf(part, fields);
-        key.append((const char*)fields, 11);
+// One step of a path from the directories `from` (root first) into the
+// part named by `fields`; false when there is no such directory. A
+// subdirectory that leads back to a directory already on the path is damage,
+// not a way in.
+static bool StepInto(FatVolume& volume, const std::vector<uint32_t>& from, const uint8_t* fields,
+                     std::vector<uint32_t>& to) {
+    const FatListed* entry = FindEntry(volume, from.back(), fields);
+    if (entry == nullptr || !(entry->attribute & AttrDirectory)) return false;
+    uint32_t dir = FatDirectoryAt(volume, entry->cluster);
+    to = from;
+    if (memcmp(fields, ".          ", 11) == 0) return true;
+    if (memcmp(fields, "..         ", 11) == 0) {
+        if (to.size() > 1) to.pop_back();
+        to.back() = dir;
+        return true;
     }
-    auto known = volume.resolved.find(key);
-    if (known != volume.resolved.end()) return known->second;
-    int64_t result = -1;
-    std::vector<uint32_t> trail{0};
-    for (size_t k = 0;; k++) {
-        if (k == dirs.size()) {
-            result = trail.back();
-            break;
-        }
-        const std::string& part = dirs[k];
-        if (HasWildcard(part)) break;
-        uint8_t fields[11];
-        FieldsOf(part, fields);
-        const FatListed* entry = FindEntry(volume, trail.back(), fields);
-        if (entry == nullptr || !(entry->attribute & AttrDirectory)) break;
-        uint32_t dir = FatDirectoryAt(volume, entry->cluster);
-        if (part == ".") continue;
-        if (part == "..") {
-            if (trail.size() > 1) trail.pop_back();
-            trail.back() = dir;
+    for (uint32_t d : to)
+        if (d == dir) return false;
+    to.push_back(dir);
+    return true;
+}
+
+// The directory that a directory part names, or -1. The parts that it shares
+// with the path resolved last are not looked up again.
+static int64_t ResolveDirectory(FatVolume& volume, const std::string& dir) {
+    FatTrail& trail = volume.trail;
+    if (trail.after.empty()) trail.after.push_back({0});
+    size_t k = 0;
+    bool shared = true;
+    for (size_t start = 0;;) {
+        while (start < dir.size() && Separator(dir[start])) start++;
+        if (start == dir.size()) break;
+        size_t end = start;
+        while (end < dir.size() && !Separator(dir[end])) end++;
+        std::array<uint8_t, 11> fields;
+        FieldsOf(dir.data() + start, end - start, fields.data());
+        bool wildcard = HasWildcard(dir.data() + start, end - start);
+        start = end;
+        if (shared && k < trail.parts.size() && trail.parts[k] == fields) {
+            k++;
             continue;
         }
-        bool loop = false;
-        for (uint32_t d : trail) loop = loop || d == dir;
-        if (loop) break;
-        trail.push_back(dir);
+        shared = false;
+        trail.parts.resize(k);
+        if (trail.after.size() < k + 2) trail.after.resize(k + 2);
+        if (wildcard || !StepInto(volume, trail.after[k], fields.data(), trail.after[k + 1])) return -1;
+        trail.parts.push_back(fields);
+        k++;
     }
-    volume.resolved[key] = result;
-    return result;
-}
-
-static int64_t ResolveDirectory(FatVolume& volume, const std::string& dir) {
-    auto known = volume.resolvedText.find(dir);
-    if (known != volume.resolvedText.end()) return known->second;
-    int64_t result = ResolveParts(volume, DirectoryParts(dir));
-    volume.resolvedText[dir] = result;
-    return result;
+    return trail.after[k].back();
 }
 
 static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {

@@ -1,11 +1,10 @@
 // Finding the FAT volume in an image, its layout from the boot sector, and
 // the cluster chains of its directories. Every read is checked against the
-// image, so a damaged volume ends a chain or a directory early, never reads
-// outside the mapping.
+// image, so a damaged volume, or an image cut short while it is read, ends a
+// chain or a directory early, never reads outside what the file holds.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +20,33 @@ static uint32_t Log2(uint32_t n) {
     return s;
 }
 
+const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
+    if (at > volume.imageSize || volume.imageSize - at < count) return nullptr;
+    if (volume.image != nullptr) return volume.image + at;
+    FatCache& cache = volume.cache;
+    uint64_t block = at / CacheBlockBytes;
+    uint32_t within = (uint32_t)(at % CacheBlockBytes);
+    if (within + count > CacheBlockBytes) {
+        if (count > sizeof cache.straddle) return nullptr;
+        ssize_t n = pread(volume.file, cache.straddle, count, (off_t)at);
+        return n == (ssize_t)count ? cache.straddle : nullptr;
+    }
+    uint32_t place = (uint32_t)(block % CacheBlocks);
+    uint8_t* bytes = cache.bytes.data() + (size_t)place * CacheBlockBytes;
+    if (cache.block[place] != block) {
+        ssize_t n = pread(volume.file, bytes, CacheBlockBytes, (off_t)(block * CacheBlockBytes));
+        if (n < 0) n = 0;
+        cache.block[place] = block;
+        cache.held[place] = (uint32_t)n;
+    }
+    return within + count <= cache.held[place] ? bytes + within : nullptr;
+}
+
 // A boot sector at `offset` whose BPB describes a volume: then the layout is
 // set in `volume`.
 static bool ReadBootSector(FatVolume& volume, uint64_t offset) {
-    if (offset > volume.imageSize || volume.imageSize - offset < 512) return false;
-    const uint8_t* b = volume.image + offset;
+    const uint8_t* b = FatRead(volume, offset, 512);
+    if (b == nullptr) return false;
     if (b[BS_JmpBoot] != 0xEB && b[BS_JmpBoot] != 0xE9 && b[BS_JmpBoot] != 0xE8) return false;
     uint32_t sectorBytes = Load16(b + BPB_BytsPerSec);
     uint32_t perCluster = b[BPB_SecPerClus];
@@ -83,18 +104,17 @@ static bool FatPartitionType(uint8_t type) {
     return false;
 }
 
-static bool HasSignature(const FatVolume& volume, uint64_t offset) {
-    return volume.imageSize >= offset + 512 && volume.image[offset + BS_55AA] == 0x55 &&
-           volume.image[offset + BS_55AA + 1] == 0xAA;
+static bool HasSignature(FatVolume& volume, uint64_t offset) {
+    const uint8_t* p = FatRead(volume, offset + BS_55AA, 2);
+    return p != nullptr && p[0] == 0x55 && p[1] == 0xAA;
 }
 
 // The media byte and the end marks that open every FAT, at the start of a
 // sector near the front: what is left of a volume whose boot sector is lost.
-static bool FatNearFront(const FatVolume& volume) {
+static bool FatNearFront(FatVolume& volume) {
     for (uint64_t sector = 1; sector <= 64; sector++) {
-        uint64_t at = sector * 512;
-        if (at + 3 > volume.imageSize) return false;
-        const uint8_t* p = volume.image + at;
+        const uint8_t* p = FatRead(volume, sector * 512, 3);
+        if (p == nullptr) return false;
         if ((p[0] == 0xF0 || p[0] >= 0xF8) && p[1] == 0xFF && p[2] == 0xFF) return true;
     }
     return false;
@@ -107,7 +127,8 @@ static bool FatNearFront(const FatVolume& volume) {
 static bool LocateVolume(FatVolume& volume) {
     if (ReadBootSector(volume, 0)) return true;
     if (HasSignature(volume, 0)) {
-        const uint8_t* table = volume.image + MBR_Table;
+        uint8_t table[4 * SZ_PTE];
+        memcpy(table, FatRead(volume, MBR_Table, sizeof table), sizeof table);
         for (int i = 0; i < 4; i++) {
             const uint8_t* entry = table + i * SZ_PTE;
             uint32_t start = Load32(entry + PTE_StLba);
@@ -116,8 +137,8 @@ static bool LocateVolume(FatVolume& volume) {
             return true;
         }
     }
-    const uint8_t* b = volume.image;
-    bool traces = HasSignature(volume, 0) || (volume.imageSize >= 512 && (b[0] == 0xEB || b[0] == 0xE9)) ||
+    const uint8_t* b = FatRead(volume, 0, 1);
+    bool traces = HasSignature(volume, 0) || (b != nullptr && (b[0] == 0xEB || b[0] == 0xE9)) ||
                   FatNearFront(volume);
     volume.usable = false;
     return traces;
@@ -129,11 +150,12 @@ static bool DataCluster(const FatVolume& volume, uint32_t cluster) {
 
 // The FAT entry of a cluster; 0 (never a data cluster) when it lies outside
 // the FAT or the image.
-static uint32_t NextCluster(const FatVolume& volume, uint32_t cluster) {
+static uint32_t NextCluster(FatVolume& volume, uint32_t cluster) {
     uint64_t at = volume.fatBits == 12 ? cluster + cluster / 2 : (uint64_t)cluster * (volume.fatBits / 8);
-    uint64_t width = volume.fatBits == 32 ? 4 : 2;
-    if (at + width > volume.fatBytes || volume.fatOffset + at + width > volume.imageSize) return 0;
-    const uint8_t* p = volume.image + volume.fatOffset + at;
+    uint32_t width = volume.fatBits == 32 ? 4 : 2;
+    if (at + width > volume.fatBytes) return 0;
+    const uint8_t* p = FatRead(volume, volume.fatOffset + at, width);
+    if (p == nullptr) return 0;
     if (volume.fatBits == 12) return cluster & 1 ? Load16(p) >> 4 : Load16(p) & 0x0FFF;
     if (volume.fatBits == 16) return Load16(p);
     return Load32(p) & 0x0FFFFFFF;
@@ -153,22 +175,30 @@ static std::vector<uint32_t> FollowChain(FatVolume& volume, uint32_t first) {
     return chain;
 }
 
-FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size) {
+// A volume read from memory (image) or from a file (file).
+static FatVolume* VolumeOf(const uint8_t* image, int file, uint64_t size) {
     FatVolume* volume = new FatVolume();
     volume->image = image;
+    volume->file = file;
     volume->imageSize = size;
+    if (image == nullptr) {
+        volume->cache.bytes.assign((size_t)CacheBlocks * CacheBlockBytes, 0);
+        for (uint64_t& block : volume->cache.block) block = ~0ull;
+    }
     volume->usable = true;
     if (size < 512 || !LocateVolume(*volume)) {
         delete volume;
         return nullptr;
     }
-    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}});
+    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}, {}});
     if (volume->usable && volume->fatBits == 32) {
         volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
         volume->directoryOfCluster[volume->rootCluster] = 0;
     }
     return volume;
 }
+
+FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size) { return VolumeOf(image, -1, size); }
 
 FatVolume* OpenFatImage(const std::string& path, std::string& why) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -182,21 +212,9 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
         close(fd);
         return nullptr;
     }
-    if (st.st_size < 512) {
-        close(fd);
-        why = "not a FAT volume";
-        return nullptr;
-    }
-    void* map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    int error = errno;
-    close(fd);
-    if (map == MAP_FAILED) {
-        why = strerror(error);
-        return nullptr;
-    }
-    FatVolume* volume = FatVolumeOf((const uint8_t*)map, (uint64_t)st.st_size);
+    FatVolume* volume = VolumeOf(nullptr, fd, (uint64_t)st.st_size);
     if (volume == nullptr) {
-        munmap(map, (size_t)st.st_size);
+        close(fd);
         why = "not a FAT volume";
     }
     return volume;
@@ -207,12 +225,12 @@ uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster) {
     auto known = volume.directoryOfCluster.find(cluster);
     if (known != volume.directoryOfCluster.end()) return known->second;
     uint32_t id = (uint32_t)volume.directories.size();
-    volume.directories.push_back(FatDirectory{false, FollowChain(volume, cluster), false, {}});
+    volume.directories.push_back(FatDirectory{false, FollowChain(volume, cluster), false, {}, {}});
     volume.directoryOfCluster[cluster] = id;
     return id;
 }
 
-const uint8_t* FatEntryAt(const FatVolume& volume, const FatDirectory& dir, uint32_t index) {
+const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index) {
     uint64_t at;
     if (dir.fixedRoot) {
         if (index >= volume.rootEntries) return nullptr;
@@ -223,6 +241,5 @@ const uint8_t* FatEntryAt(const FatVolume& volume, const FatDirectory& dir, uint
         uint32_t within = index & ((1u << volume.entryShift) - 1);
         at = volume.dataOffset + (uint64_t)(dir.clusters[link] - 2) * volume.clusterBytes + (uint64_t)within * SZDIRE;
     }
-    if (at + SZDIRE > volume.imageSize) return nullptr;
-    return volume.image + at;
+    return FatRead(volume, at, SZDIRE);
 }
