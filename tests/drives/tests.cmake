@@ -17,3 +17,5 @@ add_test(NAME drives_folder COMMAND python3 ${DRIVES_TESTS}/folder_test.py --dir
 add_test(NAME drives_environment
          COMMAND python3 ${DRIVES_TESTS}/drives_env_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --blinkup $<TARGET_FILE:blinkup>)
+add_test(NAME drives_fat_shrinking
+         COMMAND python3 ${DRIVES_TESTS}/shrink_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/shrink)

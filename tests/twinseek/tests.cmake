@@ -21,3 +21,9 @@ foreach(name ${twinseek_names})
             --banner-file ${TWINSEEK_WORK}/banner.txt ${name})
   set_tests_properties(twinseek.${name} PROPERTIES LABELS twinseek TIMEOUT 900)
 endforeach()
+
+# Cross-linked directories: memory stays bounded by the directories.
+add_test(NAME twinseek_crosslink
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/crosslink_test.py --binary $<TARGET_FILE:twinseek>
+          --work ${TWINSEEK_WORK} $<$<BOOL:${SANITIZE}>:--sanitized>)
+set_tests_properties(twinseek_crosslink PROPERTIES LABELS twinseek TIMEOUT 300)
