@@ -23,7 +23,11 @@ foreach(name ${twinseek_names})
 endforeach()
 
 # Cross-linked directories: memory stays bounded by the directories.
+set(crosslink_build)
+if(SANITIZE)
+  set(crosslink_build --sanitized)
+endif()
 add_test(NAME twinseek_crosslink
   COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/crosslink_test.py --binary $<TARGET_FILE:twinseek>
-          --work ${TWINSEEK_WORK} $<$<BOOL:${SANITIZE}>:--sanitized>)
+          --work ${TWINSEEK_WORK} ${crosslink_build})
 set_tests_properties(twinseek_crosslink PROPERTIES LABELS twinseek TIMEOUT 300)
