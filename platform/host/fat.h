@@ -91,8 +91,7 @@ struct FatTrail {
 };
 
 struct FatVolume {
-    const uint8_t* image;  // an image in memory, or nullptr
-    int file;              // else the image file, read with pread
+    int file;  // the image file, read with pread
     uint64_t imageSize;
     FatCache cache;
     // False when the boot sector describes no volume: the drive is there
@@ -116,8 +115,7 @@ struct FatVolume {
 // The volume of an image; nullptr and the reason when the file holds no
 // FAT volume at all.
 FatVolume* OpenFatImage(const std::string& path, std::string& why);
-// The same for an image already in memory, which must outlive the volume.
-FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size);
+void CloseFatImage(FatVolume* volume);
 
 // `count` bytes of the image at `at` (count at most 512), or nullptr past
 // its end or when the file cannot be read there. They stay put until the

@@ -22,7 +22,6 @@ static uint32_t Log2(uint32_t n) {
 
 const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
     if (at > volume.imageSize || volume.imageSize - at < count) return nullptr;
-    if (volume.image != nullptr) return volume.image + at;
     FatCache& cache = volume.cache;
     uint64_t block = at / CacheBlockBytes;
     uint32_t within = (uint32_t)(at % CacheBlockBytes);
@@ -175,31 +174,6 @@ static std::vector<uint32_t> FollowChain(FatVolume& volume, uint32_t first) {
     return chain;
 }
 
-// A volume read from memory (image) or from a file (file).
-static FatVolume* VolumeOf(const uint8_t* image, int file, uint64_t size) {
-    FatVolume* volume = new FatVolume();
-    volume->image = image;
-    volume->file = file;
-    volume->imageSize = size;
-    if (image == nullptr) {
-        volume->cache.bytes.assign((size_t)CacheBlocks * CacheBlockBytes, 0);
-        for (uint64_t& block : volume->cache.block) block = ~0ull;
-    }
-    volume->usable = true;
-    if (size < 512 || !LocateVolume(*volume)) {
-        delete volume;
-        return nullptr;
-    }
-    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}, {}});
-    if (volume->usable && volume->fatBits == 32) {
-        volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
-        volume->directoryOfCluster[volume->rootCluster] = 0;
-    }
-    return volume;
-}
-
-FatVolume* FatVolumeOf(const uint8_t* image, uint64_t size) { return VolumeOf(image, -1, size); }
-
 FatVolume* OpenFatImage(const std::string& path, std::string& why) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -212,12 +186,29 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
         close(fd);
         return nullptr;
     }
-    FatVolume* volume = VolumeOf(nullptr, fd, (uint64_t)st.st_size);
-    if (volume == nullptr) {
+    FatVolume* volume = new FatVolume();
+    volume->file = fd;
+    volume->imageSize = (uint64_t)st.st_size;
+    volume->cache.bytes.assign((size_t)CacheBlocks * CacheBlockBytes, 0);
+    for (uint64_t& block : volume->cache.block) block = ~0ull;
+    volume->usable = true;
+    if (volume->imageSize < 512 || !LocateVolume(*volume)) {
+        delete volume;
         close(fd);
         why = "not a FAT volume";
+        return nullptr;
+    }
+    volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}, {}});
+    if (volume->usable && volume->fatBits == 32) {
+        volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
+        volume->directoryOfCluster[volume->rootCluster] = 0;
     }
     return volume;
+}
+
+void CloseFatImage(FatVolume* volume) {
+    close(volume->file);
+    delete volume;
 }
 
 uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster) {

@@ -1,8 +1,13 @@
-// libFuzzer target: any bytes as a FAT image, walked as the finder walks a
-// drive (files, then subdirectories, paths cut at 79 characters), with
-// attribute queries on the way. Built and run by run_fat_fuzz.sh.
+// libFuzzer target: any bytes as a FAT image file, opened as DOS_DRIVES opens
+// one (OpenFatImage, so through the block cache) and walked as the finder
+// walks a drive (files, then subdirectories, paths cut at 79 characters),
+// with attribute queries of each entry, of the root and of "..", and searches
+// through "..", "." and for one name. Built and run by run_fat_fuzz.sh.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -10,20 +15,36 @@
 
 static int Budget;
 
-static void Walk(FatVolume& volume, const std::string& dir, int depth) {
-    DosPath path;
-    std::string pattern = dir + "*.*";
+// The pattern split as the mount table splits it, cut at 79 characters.
+static DosPath PathOf(std::string pattern) {
     if (pattern.size() > 79) pattern.resize(79);
     size_t cut = pattern.find_last_of('\\');
-    path.dir = pattern.substr(0, cut + 1);
-    path.name = pattern.substr(cut + 1);
+    return DosPath{pattern.substr(0, cut + 1), pattern.substr(cut + 1)};
+}
+
+// Every entry that a search of the pattern returns, with the mask given.
+static void Search(FatVolume& volume, const std::string& pattern, uint8_t mask) {
     SearchRecord record;
+    for (uint16_t code = FatFindFirst(volume, PathOf(pattern), mask, record); code == 0 && Budget-- > 0;
+         code = FatFindNext(volume, record)) {
+    }
+}
+
+static void Walk(FatVolume& volume, const std::string& dir, int depth) {
+    DosPath path = PathOf(dir + "*.*");
+    SearchRecord record;
+    uint8_t attribute;
     for (uint16_t code = FatFindFirst(volume, path, AttrAny, record); code == 0 && Budget-- > 0;
          code = FatFindNext(volume, record)) {
-        uint8_t attribute;
-        DosPath named{path.dir, std::string(record.name.chars, record.name.length)};
+        std::string name(record.name.chars, record.name.length);
+        DosPath named{path.dir, name};
         FatAttributes(volume, named, attribute);
+        if (Budget % 7 == 0) Search(volume, dir + name, AttrAny);
     }
+    DosPath up{path.dir, ".."};
+    FatAttributes(volume, up, attribute);
+    Search(volume, dir + "..\\*.*", AttrDirectory);
+    Search(volume, dir + ".\\*.", AttrAny);
     if (depth == 0) return;
     for (uint16_t code = FatFindFirst(volume, path, AttrDirectory, record); code == 0 && Budget-- > 0;
          code = FatFindNext(volume, record)) {
@@ -33,10 +54,23 @@ static void Walk(FatVolume& volume, const std::string& dir, int depth) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FatVolume* volume = FatVolumeOf(data, size);
+    int file = memfd_create("image", MFD_CLOEXEC);
+    if (file < 0 || write(file, data, size) != (ssize_t)size) {
+        if (file >= 0) close(file);
+        return 0;
+    }
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", file);
+    std::string why;
+    FatVolume* volume = OpenFatImage(path, why);
+    close(file);
     if (volume == nullptr) return 0;
     Budget = 100000;
+    uint8_t attribute;
+    FatAttributes(*volume, DosPath{"\\", ""}, attribute);
+    FatAttributes(*volume, DosPath{"", ""}, attribute);
+    Search(*volume, "\\", AttrAny);
     Walk(*volume, "\\", 12);
-    delete volume;
+    CloseFatImage(volume);
     return 0;
 }
