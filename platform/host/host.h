@@ -1,5 +1,6 @@
 // What the host start-up needs from the other host services.
 #pragma once
+#include "common/banner.h"
 
 void StartConsole();
 void FlushConsole();
@@ -9,3 +10,13 @@ bool PassOnConsole();
 // Reads DOS_DRIVES. Only a program that links the drive services mounts
 // drives; the others get an empty stand-in, so they never look at the variable.
 void StartDrives();
+
+// What a command line of exactly --version or --help prints on Linux, where
+// users expect both; every other command line is the program's own. Each
+// program links its answers (twinseek_help.cpp, blinkup_help.cpp); a test
+// program links the empty ones of no_help.cpp.
+struct LinuxHelp {
+    const BannerValues* Banner;  // --version: title and version; none: no answers
+    const char* Usage;           // --help
+};
+extern const LinuxHelp ProgramHelp;

@@ -10,7 +10,7 @@ add_test(NAME blinkup_output
 
 add_executable(blinkup_recorded ${BLINKUP_TESTS}/record_video.cpp)
 target_include_directories(blinkup_recorded PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(blinkup_recorded PRIVATE blinkup_objects common host_no_drives host_runtime)
+target_link_libraries(blinkup_recorded PRIVATE blinkup_objects common host_no_drives host_runtime host_blinkup_help)
 add_test(NAME blinkup_video_registers
          COMMAND python3 ${BLINKUP_TESTS}/run_cases.py $<TARGET_FILE:blinkup_recorded> ${BLINKUP_TESTS}/cases.txt
                  --registers ${BLINKUP_BANNER})
