@@ -13,3 +13,7 @@ add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py 
 add_test(NAME banner_settings
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/banner_settings_test
                  -P ${CMAKE_CURRENT_LIST_DIR}/banner_settings_test.cmake)
+
+# --help and --version, each the whole command line.
+add_test(NAME linux_options
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/linux_options_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
