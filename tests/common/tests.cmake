@@ -17,3 +17,9 @@ add_test(NAME banner_settings
 # --help and --version, each the whole command line.
 add_test(NAME linux_options
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/linux_options_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
+
+# The default banner settings fit the screen (a setting of the user's may not).
+if(BANNER_DEFAULTS)
+  add_test(NAME banner_width
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/banner_width.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
+endif()
