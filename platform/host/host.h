@@ -7,6 +7,13 @@ void FlushConsole();
 // Passes on what is buffered; false when that write fails.
 bool PassOnConsole();
 
+// Writes bytes[0..count) to shown (at most 3 * count bytes) as a UTF-8
+// terminal shows code page 437 text: bytes below 80h and whole valid UTF-8
+// sequences unchanged, every other byte as its code page 437 character. With
+// more set, a valid sequence that the end cuts off is left for the next call.
+// Returns the bytes written; used becomes the bytes taken.
+unsigned ShowCodePage437(const char* bytes, unsigned count, bool more, char* shown, unsigned& used);
+
 // Reads DOS_DRIVES. Only a program that links the drive services mounts
 // drives; the others get an empty stand-in, so they never look at the variable.
 void StartDrives();

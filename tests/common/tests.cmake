@@ -23,3 +23,8 @@ if(BANNER_DEFAULTS)
   add_test(NAME banner_width
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/banner_width.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
 endif()
+
+# Code page 437 shown as its characters on a UTF-8 terminal, bytes unchanged elsewhere.
+add_test(NAME code_page
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/code_page_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>
+                 $<TARGET_FILE:probe>)
