@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/shortstring.h"
 
+// The banner's values; the Linux build's --version and --help show them too.
 inline constexpr BannerValues CursorBanner = {"BLINKing UP", "1.0", "Mon 1-Oct-2001"};
 
 // Program-wide values, owned by the main sequence.

@@ -14,6 +14,7 @@ struct FileStamp {
 
 static_assert(sizeof(FileStamp) == 8, "a stamp is eight bytes in the tables");
 
+// The banner's values; the Linux build's --version and --help show them too.
 inline constexpr BannerValues FinderBanner = {"TWINSEEK", "1.0a", "Sat 26-Oct-96"};
 
 const int32_t FileTableEntries = 8191;

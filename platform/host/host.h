@@ -1,4 +1,4 @@
-// What the host start-up needs from the other host services.
+// What the host services need of one another.
 #pragma once
 #include "common/banner.h"
 
