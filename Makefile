@@ -1,7 +1,7 @@
 # Drives CMake. `make demo` shows the finder at work; `make test` runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup demo test dos clean
+.PHONY: all setup demo test dos install dist clean
 
 all: setup
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -21,6 +21,15 @@ test: all
 	cmake --build build-sanitize -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos
+
+# `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree.
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The packages of a release in build/dist.
+dist: all
+	cmake --build build --target dist
 
 clean:
 	rm -rf build build-sanitize
