@@ -13,6 +13,14 @@ check mformat mtools
 check mkfs.fat dosfstools
 check fsck.fat dosfstools
 check dosbox dosbox
+# Packaging (make dist) and its tests.
+check git git
+check unzip unzip
+check dpkg-shlibdeps dpkg-dev
+check lintian lintian
+check groff groff-base
+check mandoc mandoc
+check man man-db
 [ ${#need[@]} -eq 0 ] && exit 0
 mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
 if [ "$(id -u)" -ne 0 ]; then
