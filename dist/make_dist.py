@@ -176,6 +176,10 @@ def source_archive(source, out, upstream):
                         "-o", os.path.join(out, name + ".tar.gz"), "HEAD"], capture_output=True, text=True)
     if r.returncode != 0:
         fail("git archive needs the source as a git checkout: " + r.stderr.strip())
+    changed = subprocess.run(["git", "-C", source, "status", "--porcelain", "--untracked-files=no"],
+                             capture_output=True, text=True).stdout
+    if changed:
+        print("make_dist.py: %s.tar.gz holds the last commit; changes not committed are not in it" % name)
 
 
 def main():

@@ -182,6 +182,14 @@ def check_deb(args):
     missing = [f for f in DEB_FILES if "/" + f not in installed or not os.path.isfile(os.path.join(root, f))]
     problems += ["dpkg -i did not install " + f for f in missing]
 
+    # The copyright file ends with the text of LICENSE below its copyright line.
+    copyright_text = read(os.path.join(root, "usr/share/doc/twinseek/copyright"), "r")
+    license_text = read(os.path.join(args.source, "LICENSE"), "r")
+    permission = license_text[license_text.index("Permission"):].rstrip().split("\n")
+    body = "".join(" %s\n" % (line or ".") for line in permission)
+    if not copyright_text.endswith("\nLicense: Expat\n" + body):
+        problems.append("the copyright file does not end with the text of LICENSE")
+
     folder = os.path.join(args.work, "folder")
     os.makedirs(folder)
     for name in ("A.TXT", "B.TXT"):
