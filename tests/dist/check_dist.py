@@ -152,7 +152,8 @@ def check_deb(args):
     for field in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Description"):
         fields[field] = run(["dpkg-deb", "-f", deb, field], text=True).stdout.strip()
     arch = run(["dpkg", "--print-architecture"], text=True).stdout.strip()
-    if os.path.basename(deb) != "twinseek_%s_%s.deb" % (fields["Version"], arch) or fields["Package"] != "twinseek":
+    name = "twinseek_%s_%s.deb" % (fields["Version"], arch)
+    if os.path.basename(deb) != name or fields["Package"] != "twinseek":
         problems.append("%s: Package %s, Version %s" % (os.path.basename(deb), fields["Package"], fields["Version"]))
     problems += depends_met(fields["Depends"])
     listing = run(["dpkg-deb", "-c", deb], text=True, check=True).stdout.splitlines()
@@ -204,8 +205,8 @@ def check_deb(args):
     if r.returncode != 0 or not r.stdout.startswith(b"\r\nToo few numerical parameters."):
         problems.append("installed blinkup: status %d, output %r" % (r.returncode, r.stdout[:200]))
     for page in ("twinseek", "blinkup"):
-        r = run(["man", "-l", os.path.join(root, "usr/share/man/man1/%s.1.gz" % page)], env=dict(os.environ, MANWIDTH="80"),
-                text=True)
+        r = run(["man", "-l", os.path.join(root, "usr/share/man/man1/%s.1.gz" % page)],
+                env=dict(os.environ, MANWIDTH="80"), text=True)
         if r.returncode != 0 or "EXIT STATUS" not in r.stdout:
             problems.append("man -l %s.1.gz: %s" % (page, r.stderr.strip()))
 
@@ -251,14 +252,14 @@ def check_version(args):
         return ["twinseek /h shows no version"]
     print("the banner's version: " + version)
     deb_version = run(["dpkg-deb", "-f", the_deb(args), "Version"], text=True).stdout.strip()
-    texts = {
-        "the Debian package": deb_version.rsplit("-", 1)[0],
-        "the source archive": "".join(glob.glob(os.path.join(args.dist, "twinseek-*.tar.gz")))[:-7].rsplit("-", 1)[-1],
-        "README.TXT": re.match(rb"TWINSEEK (\S+) ", zip_member(os.path.join(args.dist, "TWINSEEK.ZIP"),
-                                                                  "README.TXT")).group(1).decode(),
-        "TWINSEEK.LSM": re.search(rb"^Version: +(\S+)\r$", zip_member(os.path.join(args.dist, "twinseek.zip"),
-                                                                     "APPINFO/TWINSEEK.LSM"), re.M).group(1).decode(),
-    }
+    archive = os.path.basename("".join(glob.glob(os.path.join(args.dist, "twinseek-*.tar.gz"))))
+    readme = zip_member(os.path.join(args.dist, "TWINSEEK.ZIP"), "README.TXT").decode("ascii", "replace")
+    lsm = zip_member(os.path.join(args.dist, "twinseek.zip"), "APPINFO/TWINSEEK.LSM").decode("ascii", "replace")
+    found = {"the Debian package": re.fullmatch(r"(.+)-[^-]+", deb_version),
+             "the source archive": re.fullmatch(r"twinseek-(.+)\.tar\.gz", archive),
+             "README.TXT": re.match(r"TWINSEEK (\S+) ", readme),
+             "TWINSEEK.LSM": re.search(r"^Version: +(\S+)\r$", lsm, re.M)}
+    texts = {where: m.group(1) if m else None for where, m in found.items()}
     return ["%s says %s" % (where, v) for where, v in texts.items() if v != version]
 
 
