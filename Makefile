@@ -17,6 +17,7 @@ dos: all
 	cmake --build build --target dos
 
 test: all
+	@tools/setup.sh packaging
 	cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -29,6 +30,7 @@ install: all
 
 # The packages of a release in build/dist.
 dist: all
+	@tools/setup.sh packaging
 	cmake --build build --target dist
 
 clean:

@@ -176,6 +176,8 @@ def check_deb(args):
         os.makedirs(os.path.join(root, folder))
     open(os.path.join(root, "var/lib/dpkg/status"), "w").close()
     dpkg = ["dpkg", "--root=" + root, "--force-depends", "--force-not-root", "--log=/dev/null"]
+    if os.geteuid() != 0:
+        dpkg.insert(0, "fakeroot")  # dpkg gives the files to root
     r = run(dpkg + ["-i", deb], text=True)
     if r.returncode != 0:
         return problems + ["dpkg -i: " + r.stdout + r.stderr]
