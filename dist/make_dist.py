@@ -117,7 +117,7 @@ def shlib_depends(binaries):
     return m.group(1)
 
 
-def debian_package(stage, usr, out, version):
+def debian_package(stage, usr, out, version, date):
     doc = os.path.join(usr, "share", "doc", "twinseek")
     # Debian keeps the license in the copyright file, whose last paragraph is
     # the text of LICENSE below its copyright line.
@@ -139,14 +139,18 @@ def debian_package(stage, usr, out, version):
             f.write(gzip.compress(read_bytes(path), 9, mtime=0))
         os.remove(path)
 
+    # Stamped with the release date, so the same tree gives the same package.
+    stamp = int(date.timestamp())
     files, kib = [], 0
-    for top, dirs, names in os.walk(stage):
+    for top, dirs, names in os.walk(stage, topdown=False):
         os.chmod(top, 0o755)
         kib += 1
+        os.utime(top, (stamp, stamp))
         for name in names:
             path = os.path.join(top, name)
             executable = os.path.dirname(path) == os.path.join(usr, "bin")
             os.chmod(path, 0o755 if executable else 0o644)
+            os.utime(path, (stamp, stamp))
             files.append(path)
             kib += (os.path.getsize(path) + 1023) // 1024
     control_dir = os.path.join(stage, "DEBIAN")
@@ -167,7 +171,7 @@ def debian_package(stage, usr, out, version):
     os.chmod(control_dir, 0o755)
     deb = os.path.join(out, "twinseek_%s_%s.deb" % (version, architecture))
     subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", stage, deb], check=True,
-                   stdout=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH=str(stamp)))
 
 
 def source_archive(source, out, upstream):
@@ -194,7 +198,7 @@ def main():
     stage = os.path.join(os.path.abspath(args.work), "root")
     usr = stage_install(os.path.abspath(args.build), stage)
     dos_packages(usr, out, upstream, date)
-    debian_package(stage, usr, out, version)
+    debian_package(stage, usr, out, version, date)
     source_archive(os.path.abspath(args.source), out, upstream)
     for name in sorted(os.listdir(out)):
         print(os.path.join(out, name))
