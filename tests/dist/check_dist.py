@@ -13,7 +13,8 @@ user has (unzip, dpkg, lintian, tar), not with the code that made it:
                  without a trace
     lintian      lintian finds no error (warnings are shown)
     source       the source archive holds the files of the commit, no more
-    version      every package carries the version the finder's banner shows
+    version      every package, and the manual page, carries the version that
+                 the finder's banner shows
 """
 import argparse
 import glob
@@ -260,7 +261,9 @@ def check_version(args):
     found = {"the Debian package": re.fullmatch(r"(.+)-[^-]+", deb_version),
              "the source archive": re.fullmatch(r"twinseek-(.+)\.tar\.gz", archive),
              "README.TXT": re.match(r"TWINSEEK (\S+) ", readme),
-             "TWINSEEK.LSM": re.search(r"^Version: +(\S+)\r$", lsm, re.M)}
+             "TWINSEEK.LSM": re.search(r"^Version: +(\S+)\r$", lsm, re.M),
+             "man/twinseek.1": re.search(r'^\.TH .* "TWINSEEK (\S+)"', read(os.path.join(
+                 args.source, "man", "twinseek.1"), "r"), re.M)}
     texts = {where: m.group(1) if m else None for where, m in found.items()}
     return ["%s says %s" % (where, v) for where, v in texts.items() if v != version]
 
