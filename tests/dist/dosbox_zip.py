@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""dosbox_zip.py --dist DIST --host BIN --work W
+"""dosbox_zip.py --dist DIST --build BUILD --work W
 
 Unpacks TWINSEEK.ZIP as a DOS user would and runs the programs from it in
-DOSBox through tests/dos/run_dos.py, with dos_cases.txt as its table: the
-unpacked folder stands where run_dos.py looks for the DOS build, the host
-build beside it."""
+DOSBox through tests/dos/run_dos.py, with dos_cases.txt as its table: in a
+copy of the build folder made of links, the unpacked folder stands where
+run_dos.py looks for the DOS programs."""
 import argparse
 import os
 import shutil
@@ -17,7 +17,7 @@ RUN_DOS = os.path.join(os.path.dirname(HERE), "dos", "run_dos.py")
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--dist", "--host", "--work"):
+    for option in ("--dist", "--build", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     work = os.path.abspath(args.work)
@@ -26,7 +26,10 @@ def main():
     os.makedirs(build)
     subprocess.run(["unzip", "-q", os.path.join(args.dist, "TWINSEEK.ZIP"), "-d", os.path.join(build, "dos")],
                    check=True)
-    os.symlink(os.path.abspath(args.host), os.path.join(build, "bin"))
+    real = os.path.abspath(args.build)
+    for name in os.listdir(real):
+        if name != "dos":
+            os.symlink(os.path.join(real, name), os.path.join(build, name))
     return subprocess.run([sys.executable, RUN_DOS, "--build", build, "--work", work,
                            "--table", os.path.join(HERE, "dos_cases.txt"), "zip"]).returncode
 

@@ -28,6 +28,6 @@ if(NOT SANITIZE)
   endforeach()
   add_test(NAME dist_dosbox
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dosbox_zip.py --dist ${CMAKE_BINARY_DIR}/dist
-                   --host $<TARGET_FILE_DIR:twinseek> --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)
+                   --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)
   set_tests_properties(dist_dosbox PROPERTIES FIXTURES_REQUIRED dist LABELS dos TIMEOUT 900)
 endif()
