@@ -24,8 +24,6 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
 DOS_NAME = re.compile(r"[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?")
 DOS_ZIP = ["TWINSEEK.EXE", "BLINKUP.EXE", "README.TXT", "LICENSE.TXT", "FILE_ID.DIZ"]
 FREEDOS_ZIP = ["APPINFO/TWINSEEK.LSM", "BIN/TWINSEEK.EXE", "BIN/BLINKUP.EXE", "DOC/TWINSEEK/README.TXT",
