@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 QUIET = -DCMAKE_RULE_MESSAGES=OFF
 
-.PHONY: all setup configure demo test dos clean
+.PHONY: all setup configure demo test dos install dist clean
 
 # The programs, host and DOS; the test programs are left to `make test`.
 all: configure
@@ -25,12 +25,23 @@ dos: all
 	@cmake --build build --target dos
 
 test: all
+	@tools/setup.sh packaging
 	@cmake --build build -j $(JOBS) --target tests
 	@cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QUIET) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cmake --build build-sanitize -j $(JOBS) --target tests
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos
+
+# `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree.
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The packages of a release in build/dist.
+dist: all
+	@tools/setup.sh packaging
+	cmake --build build --target dist
 
 clean:
 	rm -rf build build-sanitize
