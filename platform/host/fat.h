@@ -59,6 +59,7 @@ struct FatListed {
     uint32_t dateTime;
     uint32_t size;
     uint32_t cluster;
+    uint32_t directory;  // for a directory, its number once a path has led into it; else ~0
 };
 
 // One directory: the fixed root of FAT12 and FAT16, or a cluster chain,
@@ -88,6 +89,11 @@ struct FatCache {
 struct FatTrail {
     std::vector<std::array<uint8_t, 11>> parts;  // the names as resolved, in entry form
     std::vector<std::vector<uint32_t>> after;    // after[k]: the directories from the root after k parts
+    // The last directory part resolved, as given, and its directory or -1:
+    // a walk searches each directory twice in a row.
+    bool known;
+    std::string text;
+    int64_t result;
 };
 
 struct FatVolume {

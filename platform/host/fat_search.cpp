@@ -94,12 +94,13 @@ static FatListed ListedOf(const FatVolume& volume, const uint8_t* entry) {
     listed.size = Load32(entry + DIR_FileSize);
     listed.cluster = Load16(entry + DIR_FstClusLO);
     if (volume.fatBits == 32) listed.cluster |= (uint32_t)Load16(entry + DIR_FstClusHI) << 16;
+    listed.directory = ~0u;
     return listed;
 }
 
 // The live entries of a directory in their order on disk, up to the first
 // free entry or to where the directory's chain or the image ends.
-static const std::vector<FatListed>& Listing(FatVolume& volume, uint32_t dir) {
+static std::vector<FatListed>& Listing(FatVolume& volume, uint32_t dir) {
     FatDirectory& directory = volume.directories[dir];
     if (!directory.read) {
         directory.read = true;
@@ -117,8 +118,8 @@ static bool FieldsBefore(const FatListed& a, const FatListed& b) { return memcmp
 // The first entry of a directory whose eleven name bytes equal `fields`; the
 // volume label never matches. A walk looks each directory up in its parent
 // at every visit, so the entries are indexed by name at the first look-up.
-static const FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
-    const std::vector<FatListed>& listed = Listing(volume, dir);
+static FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
+    std::vector<FatListed>& listed = Listing(volume, dir);
     FatDirectory& directory = volume.directories[dir];
     if (directory.byName.empty() && !listed.empty()) {
         for (uint32_t i = 0; i < listed.size(); i++)
@@ -138,9 +139,13 @@ static const FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t
 // not a way in.
 static bool StepInto(FatVolume& volume, const std::vector<uint32_t>& from, const uint8_t* fields,
                      std::vector<uint32_t>& to) {
-    const FatListed* entry = FindEntry(volume, from.back(), fields);
+    FatListed* entry = FindEntry(volume, from.back(), fields);
     if (entry == nullptr || !(entry->attribute & AttrDirectory)) return false;
-    uint32_t dir = FatDirectoryAt(volume, entry->cluster);
+    if (entry->directory == ~0u) {
+        uint32_t cluster = entry->cluster;
+        entry->directory = FatDirectoryAt(volume, cluster);
+    }
+    uint32_t dir = entry->directory;
     to = from;
     if (memcmp(fields, ".          ", 11) == 0) return true;
     if (memcmp(fields, "..         ", 11) == 0) {
@@ -158,7 +163,11 @@ static bool StepInto(FatVolume& volume, const std::vector<uint32_t>& from, const
 // with the path resolved last are not looked up again.
 static int64_t ResolveDirectory(FatVolume& volume, const std::string& dir) {
     FatTrail& trail = volume.trail;
+    if (trail.known && dir == trail.text) return trail.result;
     if (trail.after.empty()) trail.after.push_back({0});
+    trail.known = true;
+    trail.text = dir;
+    trail.result = -1;
     size_t k = 0;
     bool shared = true;
     for (size_t start = 0;;) {
@@ -181,7 +190,8 @@ static int64_t ResolveDirectory(FatVolume& volume, const std::string& dir) {
         trail.parts.push_back(fields);
         k++;
     }
-    return trail.after[k].back();
+    trail.result = trail.after[k].back();
+    return trail.result;
 }
 
 static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
