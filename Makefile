@@ -17,6 +17,7 @@ dos: all
 	cmake --build build --target dos
 
 test: all
+	@python3 tests/dos/run_dos.py --find-boot || [ $$? -eq 77 ]
 	cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -13,6 +13,7 @@ check mformat mtools
 check mkfs.fat dosfstools
 check fsck.fat dosfstools
 check dosbox dosbox
+check qemu-system-i386 qemu-system-x86
 [ ${#need[@]} -eq 0 ] && exit 0
 mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
 if [ "$(id -u)" -ne 0 ]; then

@@ -25,10 +25,12 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -66,7 +68,7 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:])
                 current = {"name": words[0], "drives": drives, "cases": []}
                 sessions[words[0]] = current
-            elif kind in ("alone", "before", "run", "full"):
+            elif kind in ("alone", "before", "run", "full", "break"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
                 current["cases"].append(parse_case(kind, rest, where))
@@ -78,6 +80,7 @@ def read_table(path):
 def parse_case(kind, rest, where):
     """run PROGRAM ARGUMENTS [| cursor TOP BOTTOM | cursor same | heap short|enough]
     full IMAGE FREE PROGRAM ARGUMENTS
+    break PROGRAM ARGUMENTS
     alone EXE ARGUMENTS | status N output PATTERN
     before COMMAND"""
     if kind == "before":
@@ -172,6 +175,12 @@ def dos_batch(cases, lane, full_letters, replay=()):
             lines.append("%s:\\%s >%s:\\%03d.OUT" % (p, program_path(case["command"], p), o, n))
             lines.append(lane["status"] % (o, n))
             continue
+        if case["kind"] == "break" and not lane["keys"]:
+            continue
+        if case["kind"] == "break":
+            # DOS looks for Ctrl-C in every call only with BREAK ON; the
+            # marker on the screen tells the runner when to press it.
+            lines += ["break on", "echo %s" % break_marker(n)]
         exe = PROGRAMS[case["program"]][0]
         target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "%s:\\%03d.OUT" % (o, n)
         if case["cursor"] is not None:
@@ -180,6 +189,8 @@ def dos_batch(cases, lane, full_letters, replay=()):
         lines.append(lane["status"] % (o, n))
         if case["cursor"] is not None:
             lines.append("%s:\\CURSOR.EXE >%s:\\%03d.CUR" % (p, o, n))
+        if case["kind"] == "break":
+            lines.append("break off")
     lines += lane["end"]
     return "".join(line + "\r\n" for line in lines)
 
@@ -208,7 +219,9 @@ def program_folder(build, into):
 
 
 # How each lane writes the exit status of the program that ran last.
-DOSBOX_LANE = {"programs": "F", "output": "E", "status": "call E:\\RC.BAT %s:\\%03d.RC", "end": ["exit"]}
+# Only QEMU's monitor can press a key during a run.
+DOSBOX_LANE = {"programs": "F", "output": "E", "status": "call E:\\RC.BAT %s:\\%03d.RC", "end": ["exit"],
+               "keys": False}
 
 
 def run_dosbox(session_dir, build, session, cases, disks, full_images):
@@ -249,12 +262,81 @@ def dosbox_mount(letter, image, hard_disk):
 # first repeats the session's earlier `before` commands.
 # FreeCOM has the status as %ERRORLEVEL%, and a batch of 256 lines per case
 # would cost it a second.
-FREEDOS_LANE = {"programs": "A", "output": "A", "status": "echo %%ERRORLEVEL%%>%s:\\%03d.RC", "end": ["A:\\OFF.COM"]}
+FREEDOS_LANE = {"programs": "A", "output": "A", "status": "echo %%ERRORLEVEL%%>%s:\\%03d.RC", "end": ["A:\\OFF.COM"],
+                "keys": True}
 IDE_PLACES = 4
 # mov al,0 / out F4h,al / ret: QEMU's isa-debug-exit device ends QEMU with
 # status 2 * 0 + 1.
 POWER_OFF = bytes([0xB0, 0x00, 0xE6, 0xF4, 0xC3])
 FREEDOS_SECONDS = 600
+# Ctrl-C is pressed this long after a `break` case's marker shows: the
+# program has started by then, and its run takes far longer.
+BREAK_DELAY = 2.0
+
+
+def break_marker(n):
+    return "BREAK %03d" % n
+
+
+class Monitor:
+    """QEMU's human monitor on a Unix socket."""
+
+    def __init__(self, path):
+        self.socket = socket.socket(socket.AF_UNIX)
+        for _ in range(100):
+            try:
+                self.socket.connect(path)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                time.sleep(0.1)
+        self.reply()
+
+    def reply(self):
+        data = b""
+        while not data.endswith(b"(qemu) "):
+            chunk = self.socket.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        return data.decode(errors="replace")
+
+    def command(self, text):
+        self.socket.sendall(text.encode() + b"\n")
+        return self.reply()
+
+    def screen(self):
+        """The text of the 80 x 25 text-mode screen."""
+        words = re.findall(r"0x([0-9a-f]{4})\b", self.command("xp /2000hx 0xb8000").split("\n", 1)[-1])
+        return "".join(chr(int(w, 16) & 0xFF) for w in words)
+
+
+def run_qemu(command, log_path, boot):
+    """Runs QEMU to its end, pressing Ctrl-C in each `break` case; False when
+    it did not end in time (the screen is then kept beside the log)."""
+    monitor_path = command[command.index("-monitor") + 1].split(":", 1)[1].split(",")[0]
+    pending = [n for n, case in boot if case["kind"] == "break"]
+    deadline = time.monotonic() + FREEDOS_SECONDS
+    monitor = None
+    with open(log_path, "wb") as log:
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            while process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.5)
+                if pending:
+                    monitor = monitor or Monitor(monitor_path)
+                    if break_marker(pending[0]) in monitor.screen():
+                        time.sleep(BREAK_DELAY)
+                        monitor.command("sendkey ctrl-c")
+                        pending.pop(0)
+            if process.poll() is None:
+                monitor = monitor or Monitor(monitor_path)
+                monitor.command("screendump %s.screen.ppm" % log_path)
+                return False
+            return True
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
 
 
 def find_boot():
@@ -307,12 +389,12 @@ def run_freedos(session_dir, build, session, cases, disks, full_images):
         command = ["qemu-system-i386", "-accel", "tcg", "-cpu", "486", "-m", "16", "-display", "none",
                    "-nic", "none", "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-monitor", "unix:%s,server,nowait" % monitor] + drives
-        try:
-            r = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=FREEDOS_SECONDS)
-            log.append("boot %d: QEMU exit status %d (1: the batch ran to its end)\n%s%s"
-                       % (number, r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")))
-        except subprocess.TimeoutExpired:
-            log.append("boot %d: FreeDOS did not finish within %d seconds" % (number, FREEDOS_SECONDS))
+        qemu_log = os.path.join(session_dir, "qemu-%d.log" % number)
+        if run_qemu(command, qemu_log, boot):
+            log.append("boot %d: QEMU ended; its output is in %s" % (number, qemu_log))
+        else:
+            log.append("boot %d: FreeDOS did not finish within %d seconds; the screen is %s.screen.ppm"
+                       % (number, FREEDOS_SECONDS, qemu_log))
         # What the batch wrote on the floppy joins the other outputs.
         subprocess.run(["mcopy", "-n", "-o", "-i", floppy, "::/*.*", os.path.join(session_dir, "out")],
                        env=env, capture_output=True)
@@ -464,6 +546,8 @@ def check_case(n, case, session_dir, drives, build, full_images, lane):
     if case["kind"] == "alone":
         return check_alone(n, case, out_dir)
     label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
+    if case["kind"] == "break" and lane == "dosbox":
+        return label + " (Ctrl-C: not in the DOSBox lane, where no key can be pressed)", None
     problems = []
     dos_out = find_output(out_dir, "%03d.OUT" % n)
     heap = None
@@ -488,6 +572,12 @@ def check_case(n, case, session_dir, drives, build, full_images, lane):
             problems.append("the file on the full disk holds %s bytes, not the first %d of the output"
                             % (None if written is None else len(written), case["free"]))
         problems += fsck_problems(volume_copy(image, image + ".volume"), case["free"], lane)
+        return label, problems
+    if case["kind"] == "break":
+        if dos_rc != 255:
+            problems.append("exit status %s, not 255, after Ctrl-C" % dos_rc)
+        if dos_out is None or not host_out.startswith(dos_out) or dos_out == host_out:
+            problems.append("the output is not a part of the host's: %r" % (dos_out or b"")[-120:])
         return label, problems
     if dos_out is None:
         problems.append("no DOS output")
@@ -563,7 +653,10 @@ def main():
             continue
         checked += 1
         label, problems = check_case(n, case, session_dir, drives, build, full_images, args.lane)
-        if problems:
+        if problems is None:
+            checked -= 1
+            print("skip %s" % label)
+        elif problems:
             failed += 1
             print("FAIL %s" % label)
             for p in problems:
