@@ -4,7 +4,7 @@
 # Floating-point arithmetic becomes calls to platform/dos/soft_float_calls.cpp,
 # so the programs need no floating-point unit; cmake/no_x87.cmake checks it.
 #
-# build/dos/ holds the programs alone; the test programs go to build/dos-tests/,
+# build/dos/ holds the programs alone; the test programs go to build/tests/dos/,
 # objects, ELF files and link maps to build/dos-obj/.
 find_program(DOS_LINKER ld REQUIRED)
 find_program(DOS_OBJCOPY objcopy REQUIRED)
@@ -15,7 +15,7 @@ set(DOS_FLAGS -std=c++17 -m16 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-
     -fno-stack-protector -fcf-protection=none -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR} -I${BANNER_DIR})
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
-set(DOS_TEST_DIR ${CMAKE_BINARY_DIR}/dos-tests)
+set(DOS_TEST_DIR ${CMAKE_BINARY_DIR}/tests/dos)
 set(DOS_OBJECT_DIR ${CMAKE_BINARY_DIR}/dos-obj)
 file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp)
 file(GLOB DOS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
@@ -47,13 +47,11 @@ function(link_dos_program target dir file stack bits)
   add_custom_target(${target} ALL DEPENDS ${dir}/${file}.EXE)
 endfunction()
 
-# add_dos_program(NAME STACK_BYTES [TEST] [REFUSING FILE] SOURCES...): builds
-# NAME.EXE from the sources, common/ and platform/dos/, with a stack of
-# STACK_BYTES, in build/dos/ (with TEST in build/dos-tests/). REFUSING also
-# links the same objects as build/dos-tests/FILE.EXE, whose processor check
-# fails on every processor.
+# add_dos_program(NAME STACK_BYTES [TEST] SOURCES...): builds NAME.EXE from
+# the sources, common/ and platform/dos/, with a stack of STACK_BYTES, in
+# build/dos/ (with TEST in build/tests/dos/).
 function(add_dos_program name stack)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "REFUSING" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "" "")
   set(objects)
   foreach(source ${arg_UNPARSED_ARGUMENTS} ${DOS_COMMON_SOURCES} ${DOS_PLATFORM_SOURCES})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
@@ -68,20 +66,25 @@ function(add_dos_program name stack)
       VERBATIM)
     list(APPEND objects ${object})
   endforeach()
+  set_property(GLOBAL PROPERTY DOS_OBJECTS_${name} ${objects})
   set(dir ${DOS_DIR})
   if(arg_TEST)
     set(dir ${DOS_TEST_DIR})
   endif()
   string(TOLOWER "dos_${name}" target)
   link_dos_program(${target} ${dir} ${name} ${stack} ${DOS_PROCESSOR_BITS} ${objects})
-  if(arg_REFUSING)
-    string(TOLOWER "dos_${arg_REFUSING}" target)
-    link_dos_program(${target} ${DOS_TEST_DIR} ${arg_REFUSING} ${stack} ${DOS_REFUSING_BITS} ${objects})
-  endif()
+endfunction()
+
+# add_dos_refusing_build(NAME STACK_BYTES FILE): links the objects of NAME
+# as build/tests/dos/FILE.EXE, whose processor check fails on every processor.
+function(add_dos_refusing_build name stack file)
+  get_property(objects GLOBAL PROPERTY DOS_OBJECTS_${name})
+  string(TOLOWER "dos_${file}" target)
+  link_dos_program(${target} ${DOS_TEST_DIR} ${file} ${stack} ${DOS_REFUSING_BITS} ${objects})
 endfunction()
 
 file(GLOB DOS_TWINSEEK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twinseek/*.cpp)
 file(GLOB DOS_BLINKUP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/blinkup/*.cpp)
-add_dos_program(TWINSEEK 30720 REFUSING TWINS286 ${DOS_TWINSEEK_SOURCES})
-add_dos_program(BLINKUP 16384 REFUSING BLINK286 ${DOS_BLINKUP_SOURCES})
+add_dos_program(TWINSEEK 30720 ${DOS_TWINSEEK_SOURCES})
+add_dos_program(BLINKUP 16384 ${DOS_BLINKUP_SOURCES})
 add_custom_target(dos ALL DEPENDS dos_twinseek dos_blinkup)

@@ -211,7 +211,7 @@ def program_folder(build, into):
     """The programs and the test programs, side by side: the DOS drive of the
     programs."""
     os.makedirs(into, exist_ok=True)
-    for folder in ("dos", "dos-tests"):
+    for folder in ("dos", os.path.join("tests", "dos")):
         for name in os.listdir(os.path.join(build, folder)):
             if name.endswith(".EXE"):
                 shutil.copyfile(os.path.join(build, folder, name), os.path.join(into, name))

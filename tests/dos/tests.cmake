@@ -6,6 +6,9 @@ add_dos_program(CURSOR 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/cursor.cpp)
 add_dos_program(HOG 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/hog.cpp)
 add_dos_program(ENDS 8192 TEST ${CMAKE_CURRENT_LIST_DIR}/ends.cpp)
 add_dos_program(BOTH 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/both.cpp)
+# The two programs as on a processor older than a 386.
+add_dos_refusing_build(TWINSEEK 30720 TWINS286)
+add_dos_refusing_build(BLINKUP 16384 BLINK286)
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases.txt DOS_SESSION_LINES REGEX "^session ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases.txt)
