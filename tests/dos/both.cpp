@@ -4,6 +4,7 @@
 #include "platform/arguments.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime.h"
+#include "tests/dos/errors_to_output.h"
 
 // The stack pointer across the load-and-execute call, which may change every
 // register but CS and IP.
@@ -11,11 +12,7 @@ extern "C" uint32_t SavedStack;
 uint32_t SavedStack;
 
 void ProgramMain() {
-    DosRegisters r{};
-    r.ax = 0x4600;
-    r.bx = 1;
-    r.cx = 2;
-    Dos(r);
+    ErrorsToOutput();
 
     ShortString program, word;
     ArgumentText(1, program);
@@ -56,7 +53,7 @@ void ProgramMain() {
                  :
                  : "ecx", "esi", "edi", "cc", "memory");
 
-    r = DosRegisters{};
+    DosRegisters r{};
     r.ax = 0x4D00;
     Dos(r);
     Halt((uint8_t)r.ax);
