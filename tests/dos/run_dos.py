@@ -10,10 +10,9 @@ The FreeDOS lane boots the floppy named by FREEDOS_BOOT_IMAGE, else
 in one line and ends with status 77 (a skipped test), or fails when CI is
 set. --find-boot only looks for the floppy and says so when there is none.
 
-For every case the DOS program's standard output (redirected to a file on a
-file) must equal the host program's byte for byte, apart from the
-date, time and elapsed time of the finder's closing line, and the two exit
-statuses must be equal. A `cursor` case also reads the cursor shape back with
+For every case the DOS program's standard output (redirected to a file) must
+equal the host program's byte for byte, apart from the date, time and elapsed
+time of the finder's closing line, and the two exit statuses must be equal. A `cursor` case also reads the cursor shape back with
 CURSOR.EXE after the run. A `full` case redirects the output to a fresh copy
 of a nearly full image: it must end with status 101, leave a prefix of the
 host's output in the file, and leave a file system that fsck.fat accepts.
@@ -224,7 +223,7 @@ DOSBOX_LANE = {"programs": "F", "output": "E", "status": "call E:\\RC.BAT %s:\\%
                "keys": False}
 
 
-def run_dosbox(session_dir, build, session, cases, disks, full_images):
+def run_dosbox(session_dir, build, cases, disks, full_images):
     """One DOSBox run of every case: E: is a folder for the outputs, F: one
     for the programs, the disks are mounted as images."""
     out_dir = os.path.join(session_dir, "out")
@@ -352,9 +351,13 @@ def no_boot_line():
             % os.path.join(os.path.dirname(ROOT), "shared", "freedos"))
 
 
-def run_freedos(session_dir, build, session, cases, disks, full_images):
+def run_freedos(session_dir, build, cases, disks, full_images):
+    """One or more FreeDOS boots that run every case."""
     boot_image = find_boot()
     order = sorted(disks)  # C: first
+    for letter in order:
+        if not disks[letter][1]:
+            raise TableError("%s: on FreeDOS a drive %s: must be a hard disk (`mbr`)" % (disks[letter][0], letter))
     log = []
     boots = split_boots(cases, full_images, len(order))
     replay = []
@@ -643,7 +646,7 @@ def main():
             full_images[n] = (image, is_hard_disk(images[case["image"]]))
 
     run = run_freedos if args.lane == "freedos" else run_dosbox
-    log = run(session_dir, build, session, cases, disks, full_images)
+    log = run(session_dir, build, cases, disks, full_images)
     with open(os.path.join(session_dir, "%s.log" % args.lane), "w") as f:
         f.write(log)
 
