@@ -16,14 +16,20 @@
 #include "twinseek/sorted_keys.h"
 #include "twinseek/tables.h"
 
-// What a kept file shows, as stored before its name's characters.
+// The kept records follow each other in the order the walk met them: a
+// directory text (DirTag, its length, its characters) before the files kept
+// from that directory, and the files (FileTag, a KeptFile, the name).
+enum : uint8_t { DirTag = 1, FileTag = 2 };
+
 struct KeptFile {
+    uint8_t tag;
+    uint8_t attribute;
+    uint16_t run;
     uint32_t next;  // the run's next kept file, 0 at its end
-    uint32_t dir;   // its directory text: a length byte, then the characters
+    uint32_t dir;   // its directory text's record
     uint32_t dateTime;
     int32_t size;
     uint32_t sizeHigh;
-    uint8_t attribute;
     uint8_t nameLength;
 };
 static const uint32_t KeptBytes = offsetof(KeptFile, nameLength) + 1;
@@ -46,12 +52,14 @@ static bool BySize;
 static int32_t LeadRun, LastRun;
 static uint32_t ReachAt;   // per run of the batch: the last member up to it
 static uint32_t ChainAt;   // per later run: its Chain
+static uint32_t KeptAt;    // where the kept records begin
 static uint32_t FreeAt;    // the first byte not yet used
 static int32_t Position;   // the files this walk has met
 static bool InStep;        // each of them the scan's file of that number
 static int32_t StopAt;     // the batch's last member; 0: no stop
 static uint32_t KeptDirAt; // the last directory text kept, 0 for none
 static ShortString KeptDir;
+static uint8_t Moving[KeptBytes + 255];  // a record on its way down
 
 static uint16_t Load16(uint32_t at) {
     uint16_t value;
@@ -126,14 +134,14 @@ void PlanBatch(int32_t first) {
     LastRun = first + later;
     ReachAt = BatchAt;
     ChainAt = (ReachAt + (uint32_t)(later + 1) * 2 + 3) & ~3u;
-    FreeAt = ChainAt + (uint32_t)later * sizeof(Chain);
+    KeptAt = FreeAt = ChainAt + (uint32_t)later * sizeof(Chain);
     uint16_t reach = 0;
     for (int32_t run = first; run <= LastRun; run++) {
         uint16_t last = Load16(LastAt + (uint32_t)(run - 1) * 2);
         if (last > reach) reach = last;
         Store16(ReachAt + (uint32_t)(run - first) * 2, reach);
     }
-    Zero(ChainAt, FreeAt - ChainAt);
+    Zero(ChainAt, KeptAt - ChainAt);
     StopAt = reach;
     Position = 0;
     InStep = true;
@@ -149,14 +157,71 @@ void PlanSingleRun(const FileStamp& stamp, bool size) {
     InStep = false;
 }
 
-// The batch ends before run: what it kept of later runs is left unused.
+static void Move(uint32_t from, uint32_t to, uint32_t count) {
+    HeapRead(Memory, from, Moving, (uint16_t)count);
+    HeapWrite(Memory, to, Moving, (uint16_t)count);
+}
+
+// Appends the kept file at to its run's chain.
+static void Link(int32_t run, uint32_t at) {
+    Chain chain = LoadChain(run);
+    if (chain.first == 0)
+        chain.first = at;
+    else
+        HeapWrite(Memory, chain.last + offsetof(KeptFile, next), &at, sizeof(at));
+    chain.last = at;
+    StoreChain(run, chain);
+}
+
+// Closes the gaps that the runs past LastRun leave, in one pass from the
+// start: a directory text moves down with the first file still kept after
+// it, and the chains are made again in the same order.
+static void DropLaterRuns() {
+    Zero(ChainAt, (uint32_t)(LastRun - LeadRun) * sizeof(Chain));
+    uint32_t to = KeptAt, dirAt = 0, pendingDir = 0;
+    for (uint32_t from = KeptAt; from < FreeAt;) {
+        uint8_t head[2];  // a tag, and a directory text's length
+        HeapRead(Memory, from, head, 2);
+        if (head[0] == DirTag) {
+            pendingDir = from;
+            from += 2u + head[1];
+            continue;
+        }
+        KeptFile kept;
+        HeapRead(Memory, from, &kept, (uint16_t)KeptBytes);
+        uint32_t bytes = KeptBytes + kept.nameLength;
+        if (kept.run <= LastRun) {
+            if (pendingDir != 0) {
+                uint8_t length;
+                HeapRead(Memory, pendingDir + 1, &length, 1);
+                Move(pendingDir, to, 2u + length);
+                dirAt = to;
+                to += 2u + length;
+                pendingDir = 0;
+            }
+            Move(from, to, bytes);
+            kept.next = 0;
+            kept.dir = dirAt;
+            HeapWrite(Memory, to, &kept, (uint16_t)KeptBytes);
+            Link(kept.run, to);
+            to += bytes;
+        }
+        from += bytes;
+    }
+    FreeAt = to;
+    KeptDirAt = 0;
+}
+
+// The batch ends before run, which the memory cannot hold with the runs
+// before it.
 static void EndBatchBefore(int32_t run) {
     LastRun = run - 1;
     StopAt = Load16(ReachAt + (uint32_t)(LastRun - LeadRun) * 2);
+    DropLaterRuns();
 }
 
 static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found) {
-    uint32_t dirBytes = KeptDirAt == 0 || !Equal(dir, KeptDir) ? 1u + dir.length : 0u;
+    uint32_t dirBytes = KeptDirAt == 0 || !Equal(dir, KeptDir) ? 2u + dir.length : 0u;
     uint32_t fileBytes = KeptBytes + found.name.length;
     if (Memory.size - FreeAt < dirBytes + fileBytes) {
         EndBatchBefore(run);
@@ -165,22 +230,18 @@ static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found)
     if (dirBytes != 0) {
         KeptDirAt = FreeAt;
         Store(KeptDir, dir);
-        HeapWrite(Memory, FreeAt, &dir, (uint16_t)dirBytes);
+        uint8_t tag = DirTag;
+        HeapWrite(Memory, FreeAt, &tag, 1);
+        HeapWrite(Memory, FreeAt + 1, &dir, (uint16_t)(dirBytes - 1));
         FreeAt += dirBytes;
     }
-    KeptFile kept{0, KeptDirAt, found.dateTime, found.size, found.sizeHigh, found.attribute, found.name.length};
+    KeptFile kept{FileTag, found.attribute, (uint16_t)run, 0, KeptDirAt, found.dateTime, found.size, found.sizeHigh,
+                  found.name.length};
     uint32_t at = FreeAt;
     HeapWrite(Memory, at, &kept, (uint16_t)KeptBytes);
     HeapWrite(Memory, at + KeptBytes, found.name.chars, found.name.length);
     FreeAt += fileBytes;
-    Chain chain = LoadChain(run);
-    if (chain.first == 0) {
-        chain.first = at;
-    } else {
-        HeapWrite(Memory, chain.last + offsetof(KeptFile, next), &at, sizeof(at));
-    }
-    chain.last = at;
-    StoreChain(run, chain);
+    Link(run, at);
 }
 
 bool TakeFile(const ShortString& dir, const SearchRecord& found) {
@@ -213,8 +274,8 @@ static void WriteKept(uint32_t at, uint32_t& next) {
     found.name.length = kept.nameLength;
     HeapRead(Memory, at + KeptBytes, found.name.chars, kept.nameLength);
     ShortString dir;
-    HeapRead(Memory, kept.dir, &dir.length, 1);
-    HeapRead(Memory, kept.dir + 1, dir.chars, dir.length);
+    HeapRead(Memory, kept.dir + 1, &dir.length, 1);
+    HeapRead(Memory, kept.dir + 2, dir.chars, dir.length);
     WriteFileEntry(dir, found);
 }
 
