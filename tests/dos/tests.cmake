@@ -4,6 +4,9 @@
 add_dos_program(CURSOR 4096 ${CMAKE_CURRENT_LIST_DIR}/cursor.cpp)
 add_dos_program(HOG 4096 ${CMAKE_CURRENT_LIST_DIR}/hog.cpp)
 add_dos_program(ENDS 8192 ${CMAKE_CURRENT_LIST_DIR}/ends.cpp)
+# bench/dos.sh times the detection alone with it.
+add_dos_program(DETECT 8192 ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
+                ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp)
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases.txt DOS_SESSION_LINES REGEX "^session ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases.txt)
