@@ -1,26 +1,47 @@
 # Drives CMake. `make demo` shows the finder at work; `make test` runs every test.
 JOBS ?= $(shell nproc)
+# Quiet builds: no make directory notes and no line per file, one line per
+# target built; a failing command still shows all it says.
+MAKEFLAGS += --no-print-directory
+QUIET = -DCMAKE_RULE_MESSAGES=OFF
 
-.PHONY: all setup demo test dos clean
+.PHONY: all setup configure demo test dos install dist clean
 
-all: setup
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build -j $(JOBS)
+# The programs, host and DOS; the test programs are left to `make test`.
+all: configure
+	@cmake --build build -j $(JOBS)
 
 setup:
 	@tools/setup.sh
 
-demo: all
-	cmake --build build --target demo
+configure: setup
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(QUIET) >/dev/null
+
+# Builds only what the demo needs: the host finder and the demo image.
+demo: configure
+	@cmake --build build -j $(JOBS) --target demo
 
 dos: all
-	cmake --build build --target dos
+	@cmake --build build --target dos
 
 test: all
-	cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	cmake --build build-sanitize -j $(JOBS)
+	@tools/setup.sh packaging
+	@cmake --build build -j $(JOBS) --target tests
+	@cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QUIET) >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@cmake --build build-sanitize -j $(JOBS) --target tests
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos
+
+# `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree.
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The packages of a release in build/dist.
+dist: all
+	@tools/setup.sh packaging
+	cmake --build build --target dist
 
 clean:
 	rm -rf build build-sanitize

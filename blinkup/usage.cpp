@@ -30,7 +30,7 @@ static void WriteLine(const char* line) {
 
 void WriteCursorHelp() {
     WriteRule();
-    WriteBanner(Literal("BLINKing UP"), Literal("1.0"), Literal("Mon 1-Oct-2001"));
+    WriteBanner(Literal(CursorBanner.Title), Literal(CursorBanner.Version), Literal(CursorBanner.ReleaseDate));
     Put(ContactLine());
     EndLine();
     WriteRule();

@@ -1,9 +1,23 @@
-# The five banner texts are settings of the build. The defaults name nobody.
-set(CREDIT_TEXT ", written in 1996 by Dr" CACHE STRING "Banner credit: exactly 23 characters, starting with a comma and a blank")
-set(AUTHOR_LETTERS "Ann Onymus" CACHE STRING "Author's name: exactly 10 characters")
-set(AFFILIATION_LINE "Department of Old Machines, Example University, Nowhere Land" CACHE STRING "Second banner line")
-set(CONTACT_EMAIL "ann.onymus@example.invalid" CACHE STRING "Contact e-mail address")
-set(CONTACT_WEB_ADDRESS "http://example.invalid/~onymus/" CACHE STRING "Contact web address")
+# The five banner texts are settings of the build. The defaults name nobody,
+# and with them every line of a banner fits a DOS screen's 79 columns (the
+# test banner_width checks it).
+set(CREDIT_TEXT_DEFAULT ", written in 1996 by Dr")
+set(AUTHOR_LETTERS_DEFAULT "Ann Onymus")
+set(AFFILIATION_LINE_DEFAULT "Department of Old Machines, Example University, Nowhere Land")
+set(CONTACT_EMAIL_DEFAULT "ann@example.invalid")
+set(CONTACT_WEB_ADDRESS_DEFAULT "example.invalid")
+set(CREDIT_TEXT "${CREDIT_TEXT_DEFAULT}" CACHE STRING "Banner credit: exactly 23 characters, starting with a comma and a blank")
+set(AUTHOR_LETTERS "${AUTHOR_LETTERS_DEFAULT}" CACHE STRING "Author's name: exactly 10 characters")
+set(AFFILIATION_LINE "${AFFILIATION_LINE_DEFAULT}" CACHE STRING "Second banner line")
+set(CONTACT_EMAIL "${CONTACT_EMAIL_DEFAULT}" CACHE STRING "Contact e-mail address")
+set(CONTACT_WEB_ADDRESS "${CONTACT_WEB_ADDRESS_DEFAULT}" CACHE STRING "Contact web address")
+
+set(BANNER_DEFAULTS ON)
+foreach(name CREDIT_TEXT AUTHOR_LETTERS AFFILIATION_LINE CONTACT_EMAIL CONTACT_WEB_ADDRESS)
+  if(NOT "${${name}}" STREQUAL "${${name}_DEFAULT}")
+    set(BANNER_DEFAULTS OFF)
+  endif()
+endforeach()
 
 function(c_literal out value)
   string(REPLACE "\\" "\\\\" value "${value}")

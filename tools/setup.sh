@@ -13,6 +13,17 @@ check mformat mtools
 check mkfs.fat dosfstools
 check fsck.fat dosfstools
 check dosbox dosbox
+# `setup.sh packaging`: also what make dist and its tests need.
+if [ "${1:-}" = packaging ]; then
+  check git git
+  check dpkg-shlibdeps dpkg-dev
+  check fakeroot fakeroot
+  check unzip unzip
+  check lintian lintian
+  check groff groff-base
+  check mandoc mandoc
+  check man man-db
+fi
 [ ${#need[@]} -eq 0 ] && exit 0
 mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
 if [ "$(id -u)" -ne 0 ]; then

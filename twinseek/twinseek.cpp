@@ -49,7 +49,7 @@ static void WriteSummary() {
 
 void ProgramMain() {
     StartSeconds = SecondsSinceMidnight();
-    WriteBanner(Literal("TWINSEEK"), Literal("1.0a"), Literal("Sat 26-Oct-96"));
+    WriteBanner(Literal(FinderBanner.Title), Literal(FinderBanner.Version), Literal(FinderBanner.ReleaseDate));
     Put(ContactLine());
     EndLine();
 

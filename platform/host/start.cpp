@@ -1,5 +1,5 @@
 // Host start-up: the command line rebuilt DOS-style, the runtime's ends,
-// Ctrl-C, and the stack budget.
+// Ctrl-C, the stack budget, and the Linux --help and --version.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/arguments.h"
+#include "platform/console.h"
 #include "platform/host/host.h"
 #include "platform/runtime.h"
 
@@ -80,6 +81,25 @@ void StackCheck(uint16_t need) {
     if (StackBase - &here + need > HostStackBudget) EndWithRuntimeError(202, __builtin_return_address(0));
 }
 
+static void Say(const char* text) { ConsoleWrite(text, (uint16_t)strlen(text)); }
+
+// Only the whole command line `--version` or `--help` is answered here; any
+// other, "--help x" or /h included, goes to the program as on DOS.
+static void AnswerLinuxOptions(int argc, char** argv) {
+    if (argc != 2 || ProgramHelp.Banner == nullptr) return;
+    if (strcmp(argv[1], "--version") == 0) {
+        Say(ProgramHelp.Banner->Title);
+        Say(" ");
+        Say(ProgramHelp.Banner->Version);
+        Say("\n");
+        Halt(0);
+    }
+    if (strcmp(argv[1], "--help") == 0) {
+        Say(ProgramHelp.Usage);
+        Halt(0);
+    }
+}
+
 int main(int argc, char** argv) {
     char base;
     StackBase = &base;
@@ -87,6 +107,7 @@ int main(int argc, char** argv) {
     signal(SIGINT, OnInterrupt);
     SplitCommandTail(argc, argv);
     StartConsole();
+    AnswerLinuxOptions(argc, argv);
     StartDrives();
     ProgramMain();
     Halt(0);

@@ -2,9 +2,8 @@
 """The cursor controls that BLINKUP's video service writes to the controlling
 terminal, seen from the far side of a pseudo-terminal.
 
-Each case runs the real binary as the session leader of a fresh pty, so its
-/dev/tty is that pty, with the pty in raw mode so that every byte arrives as
-written. Standard output is the pty too, or a file.
+Each case runs the real binary on a fresh pty of its own (on_pty.py), its
+controlling terminal; standard output is the pty too, or a file.
 
 Usage: terminal.py BINARY PROBE    the pty cases
        terminal.py BINARY --none   a run without any controlling terminal
@@ -13,13 +12,16 @@ PROBE calls the host video service with the AX and CX it is given, for the
 registers that BLINKUP itself never sends.
 """
 import os
-import pty
 import subprocess
 import sys
 import tempfile
-import tty
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from on_pty import run_on_pty  # noqa: E402
 
 BINARY = sys.argv[1]
+# The C locale: the reports reach the pty as the bytes that the program writes.
+ENV = {"LANG": "C"}
 
 SHOW = b"\x1b[?25h"
 HIDE = b"\x1b[?25l"
@@ -80,39 +82,13 @@ PROBE_CASES = [
 ]
 
 
-def run_on_pty(args, output, binary=BINARY):
-    pid, master = pty.fork()
-    if pid == 0:
-        try:
-            tty.setraw(0)
-            if output is not None:
-                fd = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-                os.dup2(fd, 1)
-                os.close(fd)
-            os.execv(binary, [binary] + args)
-        finally:
-            os._exit(127)
-    received = b""
-    while True:
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:  # EIO: the slave side is closed
-            break
-        if not chunk:
-            break
-        received += chunk
-    os.close(master)
-    _, status = os.waitpid(pid, 0)
-    return received, os.waitstatus_to_exitcode(status)
-
-
 def pty_cases():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         for args, want, file_content in CASES:
             redirected = file_content is not None
             output = os.path.join(work, "out") if redirected else None
-            got, status = run_on_pty(args, output)
+            got, status = run_on_pty([BINARY] + args, output, ENV)
             faults = []
             if status != 0:
                 faults.append("exit status %d" % status)
@@ -128,7 +104,7 @@ def pty_cases():
                 where = " >file" if redirected else ""
                 print("FAIL: blinkup %s%s\n  %s" % (" ".join(args), where, "\n  ".join(faults)))
     for ax, cx, want in PROBE_CASES:
-        got, status = run_on_pty([ax, cx], None, sys.argv[2])
+        got, status = run_on_pty([sys.argv[2], ax, cx], env=ENV)
         if status != 0 or got != want:
             failures += 1
             print("FAIL: video service with AX=%s CX=%s: exit status %d, pty expected %r, got %r" % (

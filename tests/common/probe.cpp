@@ -3,6 +3,7 @@
 //   probe lines N       N numbered lines
 //   probe heap N        reserves N bytes, reports what is left
 //   probe wait          one dot per write step until interrupted
+//   probe step N TEXT   "[", N times TEXT and "]" in one write step, a line end
 //   probe deep          recursion without end
 #include <unistd.h>
 
@@ -59,6 +60,13 @@ void ProgramMain() {
             EndStep();
             usleep(10000);
         }
+    } else if (Equal(mode, "step")) {
+        ShortString text;
+        ArgumentText(3, text);
+        Put("[");
+        for (int32_t i = 0; i < NumberArgument(2); i++) Put(text);
+        Put("]");
+        EndLine();
     } else if (Equal(mode, "deep")) {
         PutNumber(Deep(0));
         EndLine();

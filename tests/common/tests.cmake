@@ -6,10 +6,25 @@ add_test(NAME library COMMAND library_test)
 
 # The host runtime, through a probe program.
 add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
-target_link_libraries(probe PRIVATE common host_runtime host_no_drives)
+target_link_libraries(probe PRIVATE common host_runtime host_no_drives host_no_help)
 add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>)
 
 # A banner setting of the wrong form stops the build with its message.
 add_test(NAME banner_settings
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/banner_settings_test
                  -P ${CMAKE_CURRENT_LIST_DIR}/banner_settings_test.cmake)
+
+# --help and --version, each the whole command line.
+add_test(NAME linux_options
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/linux_options_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
+
+# The default banner settings fit the screen (a setting of the user's may not).
+if(BANNER_DEFAULTS)
+  add_test(NAME banner_width
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/banner_width.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
+endif()
+
+# Code page 437 shown as its characters on a UTF-8 terminal, bytes unchanged elsewhere.
+add_test(NAME code_page
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/code_page_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>
+                 $<TARGET_FILE:probe>)

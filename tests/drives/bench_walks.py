@@ -74,7 +74,7 @@ def best(command, env=None, shell=False):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
-    dirlist = os.path.join(build, "tests", "drives", "dirlist")
+    dirlist = os.path.join(build, "tests", "bin", "dirlist")
     work = tempfile.mkdtemp(prefix="bench-walks-")
     try:
         print("%-16s %-6s %10s %12s %12s" % ("tree", "drive", "one walk", "4000 walks", "per entry"))

@@ -4,8 +4,7 @@ set(DRIVES_TESTS ${CMAKE_CURRENT_LIST_DIR})
 set(DRIVES_WORK ${CMAKE_BINARY_DIR}/tests/drives/work)
 
 add_executable(dirlist ${DRIVES_TESTS}/dirlist.cpp)
-target_link_libraries(dirlist PRIVATE common host_runtime host_drives)
-set_target_properties(dirlist PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/drives)
+target_link_libraries(dirlist PRIVATE common host_runtime host_drives host_no_help)
 
 add_test(NAME drives_fat
          COMMAND python3 ${DRIVES_TESTS}/run_cases.py --dirlist $<TARGET_FILE:dirlist> --work ${DRIVES_WORK}/fat

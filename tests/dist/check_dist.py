@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""check_dist.py --dist DIST --source S --dos D --host H --work W CHECK
+
+Checks one package that `make dist` wrote to DIST, read back with the tools a
+user has (unzip, dpkg, lintian, tar), not with the code that made it:
+
+    dos_zip      TWINSEEK.ZIP: flat, 8.3 names, the build's DOS programs, and
+                 texts in ASCII with CR LF, README.TXT within 79 columns,
+                 FILE_ID.DIZ within 10 lines of 45 characters
+    freedos_zip  twinseek.zip: FreeDOS's folders, 8.3 names, the LSM entry
+    deb          the Debian package's files and fields; installed into a
+                 scratch root with dpkg --root, its programs run, and removed
+                 without a trace
+    lintian      lintian finds no error (warnings are shown)
+    source       the source archive holds the files of the commit, no more
+    version      every package, and the manual page, carries the version that
+                 the finder's banner shows
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+DOS_NAME = re.compile(r"[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?")
+DOS_ZIP = ["TWINSEEK.EXE", "BLINKUP.EXE", "README.TXT", "LICENSE.TXT", "FILE_ID.DIZ"]
+FREEDOS_ZIP = ["APPINFO/TWINSEEK.LSM", "BIN/TWINSEEK.EXE", "BIN/BLINKUP.EXE", "DOC/TWINSEEK/README.TXT",
+               "DOC/TWINSEEK/LICENSE.TXT"]
+LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
+              "Platforms", "Copying-policy"]
+DEB_FILES = ["usr/bin/blinkup", "usr/bin/twinseek", "usr/share/doc/twinseek/README.md",
+             "usr/share/doc/twinseek/changelog.Debian.gz", "usr/share/doc/twinseek/copyright",
+             "usr/share/man/man1/blinkup.1.gz", "usr/share/man/man1/twinseek.1.gz",
+             "usr/share/twinseek/dos/BLINKUP.EXE", "usr/share/twinseek/dos/TWINSEEK.EXE"]
+# What README.TXT must tell a DOS user.
+README_WORDS = ["TWINSEEK [Device:] [SecondDevice:] [/H] [/S]", "BLINKUP [TopScanLine BottomScanLine] [/D] [/H]",
+                "8191 files", "4000 runs", "80386", "MIT license"]
+
+
+def run(command, **kw):
+    return subprocess.run(command, capture_output=True, **kw)
+
+
+def zip_names(path):
+    return run(["unzip", "-Z1", path], text=True, check=True).stdout.split()
+
+
+def zip_member(path, name):
+    return run(["unzip", "-p", path, name], check=True).stdout
+
+
+def read(path, mode="rb"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+def dos_text_problems(name, data, columns=None, lines=None):
+    """ASCII text with CR LF line ends throughout, within the given bounds."""
+    problems = []
+    if re.search(rb"[^\r\n\x20-\x7e]", data):
+        problems.append("%s: a byte outside printable ASCII" % name)
+    if not data.endswith(b"\r\n") or re.search(rb"\r(?!\n)|(?<!\r)\n", data):
+        problems.append("%s: not every line ends with CR LF" % name)
+    rows = data.split(b"\r\n")[:-1]
+    if columns is not None:
+        wide = [n for n, row in enumerate(rows, 1) if len(row) > columns]
+        if wide:
+            problems.append("%s: lines %s are wider than %d columns" % (name, wide, columns))
+    if lines is not None and len(rows) > lines:
+        problems.append("%s: %d lines, more than %d" % (name, len(rows), lines))
+    return problems
+
+
+def program_version(host):
+    r = run([os.path.join(host, "twinseek"), "/h"], start_new_session=True)
+    m = re.search(rb"\(Ver\. ([^)]+)\)", r.stdout)
+    return m.group(1).decode() if m else None
+
+
+def check_dos_zip(args):
+    zip_path = os.path.join(args.dist, "TWINSEEK.ZIP")
+    names = zip_names(zip_path)
+    problems = [] if names == DOS_ZIP else ["members %s, expected %s" % (names, DOS_ZIP)]
+    problems += ["%s is no 8.3 DOS name" % n for n in names if not DOS_NAME.fullmatch(n)]
+    for exe in ("TWINSEEK.EXE", "BLINKUP.EXE"):
+        if zip_member(zip_path, exe) != read(os.path.join(args.dos, exe)):
+            problems.append(exe + " is not the build's")
+    readme = zip_member(zip_path, "README.TXT")
+    problems += dos_text_problems("README.TXT", readme, columns=79)
+    problems += ["README.TXT does not say %r" % w for w in README_WORDS if w.encode() not in readme]
+    license_text = zip_member(zip_path, "LICENSE.TXT")
+    problems += dos_text_problems("LICENSE.TXT", license_text)
+    if license_text != read(os.path.join(args.source, "LICENSE")).replace(b"\n", b"\r\n"):
+        problems.append("LICENSE.TXT is not LICENSE")
+    problems += dos_text_problems("FILE_ID.DIZ", zip_member(zip_path, "FILE_ID.DIZ"), columns=45, lines=10)
+    return problems
+
+
+def check_freedos_zip(args):
+    zip_path = os.path.join(args.dist, "twinseek.zip")
+    names = zip_names(zip_path)
+    problems = [] if names == FREEDOS_ZIP else ["members %s, expected %s" % (names, FREEDOS_ZIP)]
+    problems += ["%s: %s is no 8.3 DOS name" % (n, part) for n in names for part in n.split("/")
+                 if not DOS_NAME.fullmatch(part)]
+    dos_zip = os.path.join(args.dist, "TWINSEEK.ZIP")
+    for name in FREEDOS_ZIP[1:]:
+        if zip_member(zip_path, name) != zip_member(dos_zip, os.path.basename(name)):
+            problems.append("%s differs from TWINSEEK.ZIP's %s" % (name, os.path.basename(name)))
+    lsm = zip_member(zip_path, "APPINFO/TWINSEEK.LSM")
+    problems += dos_text_problems("TWINSEEK.LSM", lsm, columns=79)
+    rows = lsm.decode("ascii", "replace").split("\r\n")[:-1]
+    if rows[:1] != ["Begin3"] or rows[-1:] != ["End"]:
+        problems.append("TWINSEEK.LSM does not run from Begin3 to End")
+    fields = [re.match(r"([A-Za-z-]+):", row).group(1) for row in rows if re.match(r"[A-Za-z-]+:", row)]
+    if fields != LSM_FIELDS:
+        problems.append("TWINSEEK.LSM fields %s, expected %s" % (fields, LSM_FIELDS))
+    if not re.search(r"^Entered-date: +[0-9]{4}-[0-9]{2}-[0-9]{2}$", "\n".join(rows), re.M):
+        problems.append("TWINSEEK.LSM: Entered-date is not YYYY-MM-DD")
+    return problems
+
+
+def the_deb(args):
+    debs = glob.glob(os.path.join(args.dist, "twinseek_*.deb"))
+    if len(debs) != 1:
+        raise SystemExit("FAIL %d Debian packages in %s" % (len(debs), args.dist))
+    return debs[0]
+
+
+def depends_met(depends):
+    """Each dependency (name, optional >= version) is installed on this machine."""
+    problems = []
+    for item in depends.split(","):
+        m = re.fullmatch(r"\s*([a-z0-9.+-]+)(?: \(>= ([^)]+)\))?\s*", item)
+        if not m:
+            problems.append("Depends: cannot read %r" % item)
+            continue
+        r = run(["dpkg-query", "-W", "-f", "${Version}", m.group(1)], text=True)
+        if r.returncode != 0:
+            problems.append("Depends: %s is not installed here" % m.group(1))
+        elif m.group(2) and run(["dpkg", "--compare-versions", r.stdout, "ge", m.group(2)]).returncode != 0:
+            problems.append("Depends: %s %s is older than %s" % (m.group(1), r.stdout, m.group(2)))
+    return problems
+
+
+def check_deb(args):
+    deb = the_deb(args)
+    problems = []
+    fields = {}
+    for field in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Description"):
+        fields[field] = run(["dpkg-deb", "-f", deb, field], text=True).stdout.strip()
+    arch = run(["dpkg", "--print-architecture"], text=True).stdout.strip()
+    name = "twinseek_%s_%s.deb" % (fields["Version"], arch)
+    if os.path.basename(deb) != name or fields["Package"] != "twinseek":
+        problems.append("%s: Package %s, Version %s" % (os.path.basename(deb), fields["Package"], fields["Version"]))
+    problems += depends_met(fields["Depends"])
+    listing = run(["dpkg-deb", "-c", deb], text=True, check=True).stdout.splitlines()
+    files = sorted(line.split()[-1][2:] for line in listing if not line.startswith("d"))
+    if files != DEB_FILES:
+        problems.append("files %s, expected %s" % (files, DEB_FILES))
+    for line in listing:
+        mode, owner, name = line.split()[0], line.split()[1], line.split()[-1][2:]
+        if owner != "root/root":
+            problems.append("%s belongs to %s" % (name, owner))
+        want = "drwxr-xr-x" if mode[0] == "d" else "-rwxr-xr-x" if name.startswith("usr/bin/") else "-rw-r--r--"
+        if mode != want:
+            problems.append("%s has mode %s" % (name, mode))
+
+    # A throwaway install into a scratch root: dpkg's own database there holds
+    # nothing else, so the dependencies were checked against this machine above.
+    root = os.path.join(args.work, "root")
+    shutil.rmtree(args.work, ignore_errors=True)
+    for folder in ("var/lib/dpkg/info", "var/lib/dpkg/updates"):
+        os.makedirs(os.path.join(root, folder))
+    open(os.path.join(root, "var/lib/dpkg/status"), "w").close()
+    dpkg = ["dpkg", "--root=" + root, "--force-depends", "--force-not-root", "--log=/dev/null"]
+    if os.geteuid() != 0:
+        dpkg.insert(0, "fakeroot")  # dpkg gives the files to root
+    r = run(dpkg + ["-i", deb], text=True)
+    if r.returncode != 0:
+        return problems + ["dpkg -i: " + r.stdout + r.stderr]
+    installed = sorted(run(dpkg + ["-L", "twinseek"], text=True).stdout.split())
+    missing = [f for f in DEB_FILES if "/" + f not in installed or not os.path.isfile(os.path.join(root, f))]
+    problems += ["dpkg -i did not install " + f for f in missing]
+
+    # The copyright file ends with the text of LICENSE below its copyright line.
+    copyright_text = read(os.path.join(root, "usr/share/doc/twinseek/copyright"), "r")
+    license_text = read(os.path.join(args.source, "LICENSE"), "r")
+    permission = license_text[license_text.index("Permission"):].rstrip().split("\n")
+    body = "".join(" %s\n" % (line or ".") for line in permission)
+    if not copyright_text.endswith("\nLicense: Expat\n" + body):
+        problems.append("the copyright file does not end with the text of LICENSE")
+
+    folder = os.path.join(args.work, "folder")
+    os.makedirs(folder)
+    for name in ("A.TXT", "B.TXT"):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write("same\n")
+        os.utime(os.path.join(folder, name), (820000000, 820000000))
+    r = run([os.path.join(root, "usr/bin/twinseek"), "/s"], env=dict(os.environ, DOS_DRIVES="C=" + folder),
+            start_new_session=True)
+    if r.returncode != 0 or b"C:\\A.TXT\r\n 5 " not in r.stdout or b"Found 1 runs of multiples." not in r.stdout:
+        problems.append("installed twinseek: status %d, output %r" % (r.returncode, r.stdout[-300:]))
+    r = run([os.path.join(root, "usr/bin/blinkup"), "5"], start_new_session=True)
+    if r.returncode != 0 or not r.stdout.startswith(b"\r\nToo few numerical parameters."):
+        problems.append("installed blinkup: status %d, output %r" % (r.returncode, r.stdout[:200]))
+    for page in ("twinseek", "blinkup"):
+        r = run(["man", "-l", os.path.join(root, "usr/share/man/man1/%s.1.gz" % page)],
+                env=dict(os.environ, MANWIDTH="80"), text=True)
+        if r.returncode != 0 or "EXIT STATUS" not in r.stdout:
+            problems.append("man -l %s.1.gz: %s" % (page, r.stderr.strip()))
+
+    r = run(dpkg + ["--purge", "twinseek"], text=True)
+    if r.returncode != 0:
+        problems.append("dpkg --purge: " + r.stdout + r.stderr)
+    left = [os.path.relpath(os.path.join(top, n), root) for top, dirs, names in os.walk(os.path.join(root, "usr"))
+            for n in names + dirs]
+    if left:
+        problems.append("left after dpkg --purge: %s" % left)
+    return problems
+
+
+def check_lintian(args):
+    r = run(["lintian", "--fail-on", "error", "--display-info", the_deb(args)], text=True)
+    print(r.stdout.strip())
+    errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
+    if r.returncode != 0 or errors:
+        return ["lintian (status %d): %s" % (r.returncode, r.stderr.strip() or errors)]
+    return []
+
+
+def check_source(args):
+    archives = glob.glob(os.path.join(args.dist, "twinseek-*.tar.gz"))
+    if len(archives) != 1:
+        return ["%d source archives" % len(archives)]
+    prefix = os.path.basename(archives[0])[:-len(".tar.gz")] + "/"
+    members = run(["tar", "-tzf", archives[0]], text=True, check=True).stdout.split("\n")
+    files = sorted(m[len(prefix):] for m in members if m and not m.endswith("/"))
+    outside = [m for m in members if m and not m.startswith(prefix)]
+    tracked = sorted(run(["git", "-C", args.source, "ls-tree", "-r", "--name-only", "HEAD"], text=True,
+                         check=True).stdout.split("\n")[:-1])
+    problems = ["outside %s: %s" % (prefix, outside)] if outside else []
+    if files != tracked:
+        problems.append("archive holds %s\n     not the commit's %s"
+                        % (sorted(set(files) - set(tracked)), sorted(set(tracked) - set(files))))
+    return problems
+
+
+def check_version(args):
+    version = program_version(args.host)
+    if not version:
+        return ["twinseek /h shows no version"]
+    print("the banner's version: " + version)
+    deb_version = run(["dpkg-deb", "-f", the_deb(args), "Version"], text=True).stdout.strip()
+    archive = os.path.basename("".join(glob.glob(os.path.join(args.dist, "twinseek-*.tar.gz"))))
+    readme = zip_member(os.path.join(args.dist, "TWINSEEK.ZIP"), "README.TXT").decode("ascii", "replace")
+    lsm = zip_member(os.path.join(args.dist, "twinseek.zip"), "APPINFO/TWINSEEK.LSM").decode("ascii", "replace")
+    found = {"the Debian package": re.fullmatch(r"(.+)-[^-]+", deb_version),
+             "the source archive": re.fullmatch(r"twinseek-(.+)\.tar\.gz", archive),
+             "README.TXT": re.match(r"TWINSEEK (\S+) ", readme),
+             "TWINSEEK.LSM": re.search(r"^Version: +(\S+)\r$", lsm, re.M),
+             "man/twinseek.1": re.search(r'^\.TH .* "TWINSEEK (\S+)"', read(os.path.join(
+                 args.source, "man", "twinseek.1"), "r"), re.M)}
+    texts = {where: m.group(1) if m else None for where, m in found.items()}
+    return ["%s says %s" % (where, v) for where, v in texts.items() if v != version]
+
+
+CHECKS = {"dos_zip": check_dos_zip, "freedos_zip": check_freedos_zip, "deb": check_deb, "lintian": check_lintian,
+          "source": check_source, "version": check_version}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--dist", "--source", "--dos", "--host", "--work"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("check", choices=sorted(CHECKS))
+    args = parser.parse_args()
+    args.work = os.path.join(os.path.abspath(args.work), args.check)
+    problems = CHECKS[args.check](args)
+    for p in problems:
+        print("FAIL " + p)
+    print("%s: %d problems" % (args.check, len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

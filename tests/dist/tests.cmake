@@ -1,0 +1,33 @@
+# Shipping: the manual pages render without a warning, `make install` installs
+# exactly install.list, the README's size figures hold, and `make dist` makes
+# packages that DOS, FreeDOS and Debian take.
+foreach(page twinseek blinkup)
+  add_test(NAME man_${page} COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/lint_man.py ${CMAKE_SOURCE_DIR}/man/${page}.1)
+endforeach()
+
+add_test(NAME install_tree
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/install_test.py --build ${CMAKE_BINARY_DIR}
+                 --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --work ${CMAKE_BINARY_DIR}/tests/install)
+# cmake --install writes its manifest into the build folder.
+set_tests_properties(install_tree PROPERTIES RESOURCE_LOCK cmake_install)
+
+add_test(NAME readme_sizes
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.py ${CMAKE_SOURCE_DIR}/README.md
+                 ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/BLINKUP.EXE)
+
+# Packages are made from the plain build only.
+if(NOT SANITIZE)
+  add_test(NAME dist_make COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target dist)
+  set_tests_properties(dist_make PROPERTIES FIXTURES_SETUP dist RESOURCE_LOCK cmake_install)
+  foreach(check dos_zip freedos_zip deb lintian source version)
+    add_test(NAME dist_${check}
+             COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_dist.py --dist ${CMAKE_BINARY_DIR}/dist
+                     --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --host $<TARGET_FILE_DIR:twinseek>
+                     --work ${CMAKE_BINARY_DIR}/tests/dist ${check})
+    set_tests_properties(dist_${check} PROPERTIES FIXTURES_REQUIRED dist)
+  endforeach()
+  add_test(NAME dist_dosbox
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dosbox_zip.py --dist ${CMAKE_BINARY_DIR}/dist
+                   --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)
+  set_tests_properties(dist_dosbox PROPERTIES FIXTURES_REQUIRED dist LABELS dos TIMEOUT 900)
+endif()
