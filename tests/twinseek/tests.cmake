@@ -28,7 +28,7 @@ endforeach()
 file(GLOB PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twinseek/*.cpp)
 add_executable(twinseek_probe ${PROBE_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_options(twinseek_probe PRIVATE ${SHARED_FLAGS})
-target_link_libraries(twinseek_probe PRIVATE common host_drives host_runtime)
+target_link_libraries(twinseek_probe PRIVATE common host_drives host_runtime host_twinseek_help)
 foreach(wrapped _Z9FindFirstRK4TextILi255EEhR12SearchRecord _Z16LargestFreeBlockv _Z11HeapReservej
                 _Z11HeapReleaseR9HeapBlock)
   target_link_options(twinseek_probe PRIVATE -Wl,--wrap=${wrapped})
