@@ -21,6 +21,7 @@ TEST is one of:
   change   files added and removed after the scan end the report normally
 """
 import argparse
+import hashlib
 import os
 import random
 import re
@@ -41,8 +42,18 @@ class Failure(Exception):
 
 
 def image(description):
-    return run_cases.build_image({"kind": "image", "name": os.path.basename(description),
-                                  "description": description, "edits": [], "where": description}, WORK)
+    """A FAT image of a description, built once in WORK by the hash of the
+    description and of mkimage.py."""
+    with open(description, "rb") as f, open(run_cases.MKIMAGE, "rb") as g:
+        digest = hashlib.sha256(f.read() + g.read()).hexdigest()[:16]
+    key = "%s-%s.img" % (os.path.splitext(os.path.basename(description))[0], digest)
+
+    def make(out):
+        r = subprocess.run([sys.executable, run_cases.MKIMAGE, description, out], capture_output=True)
+        if r.returncode != 0:
+            raise Failure("mkimage %s failed:\n%s" % (description, r.stderr.decode(errors="replace")))
+
+    return run_cases.locked_build(WORK, key, make)
 
 
 def folder(description):
