@@ -1,6 +1,8 @@
 // The report's batches. Its memory block holds, for the whole report, the
-// run keys sorted (a file's run is found by binary search) and each run's
-// last member, the FileTable number of its last file; for the batch at hand,
+// run keys sorted (a file's run is found by binary search), each run's last
+// member, the FileTable number of its last file, and the run of each FileTable
+// entry (0 for none), which spares the search while the walk is in step with
+// the scan; for the batch at hand,
 // how far the walk must go for its runs so far, the chain of kept files of
 // each later run, and the kept files themselves. A kept file points to its
 // directory text, kept once for the files that follow it from there.
@@ -45,6 +47,7 @@ static const uint32_t LaterRunBytes = 64;
 static HeapBlock Memory;
 static int32_t Runs;
 static uint32_t LastAt;   // a 16-bit last member per run
+static uint32_t RunAt;    // a 16-bit run per FileTable entry
 static uint32_t BatchAt;  // where the batch's part begins
 
 static FileStamp Lead;  // the batch's first run, written as it is found
@@ -101,7 +104,7 @@ static int32_t RunOfKey(const FileStamp& stamp) {
 }
 
 bool StartBatches(int32_t count) {
-    uint32_t fixed = ((uint32_t)count * (KeyedBytes + 2) + 3) & ~3u;
+    uint32_t fixed = ((uint32_t)count * (KeyedBytes + 2) + (uint32_t)FileCount * 2 + 3) & ~3u;
     uint32_t free = LargestFreeBlock();
     if (count < 1 || free < fixed + LaterRunBytes) return false;
     Memory = HeapReserve(free);
@@ -110,6 +113,7 @@ bool StartBatches(int32_t count) {
     for (int32_t run = 1; run <= count; run++) StoreKeyed(Memory, 0, run - 1, KeyedEntry{LoadStamp(RunTable, run), (uint16_t)run});
     SortKeyed(Memory, 0, count, BySize);
     LastAt = (uint32_t)count * KeyedBytes;
+    RunAt = LastAt + (uint32_t)count * 2;
     BatchAt = fixed;
     FileStamp chunk[StampChunk];
     for (int32_t from = 1; from <= FileCount; from += StampChunk) {
@@ -117,6 +121,7 @@ bool StartBatches(int32_t count) {
         LoadStamps(FileTable, from, chunk, n);
         for (int32_t k = 0; k < n; k++) {
             int32_t run = RunOfKey(chunk[k]);
+            Store16(RunAt + (uint32_t)(from + k - 1) * 2, (uint16_t)run);
             if (run != 0) Store16(LastAt + (uint32_t)(run - 1) * 2, (uint16_t)(from + k));
         }
     }
@@ -251,11 +256,14 @@ bool TakeFile(const ShortString& dir, const SearchRecord& found) {
         FileStamp scanned = Position <= FileCount ? LoadStamp(FileTable, Position) : FileStamp{0, 0};
         InStep = Position <= FileCount && scanned.Size == stamp.Size && scanned.DateTime == stamp.DateTime;
     }
-    if (SameKey(stamp, Lead, BySize)) {
-        WriteFileEntry(dir, found);
-    } else if (LastRun > LeadRun) {
-        int32_t run = RunOfKey(stamp);
-        if (run > LeadRun && run <= LastRun) Keep(run, dir, found);
+    if (LastRun == LeadRun) {
+        if (SameKey(stamp, Lead, BySize)) WriteFileEntry(dir, found);
+    } else {
+        int32_t run = InStep ? Load16(RunAt + (uint32_t)(Position - 1) * 2) : RunOfKey(stamp);
+        if (run == LeadRun)
+            WriteFileEntry(dir, found);
+        else if (run > LeadRun && run <= LastRun)
+            Keep(run, dir, found);
     }
     return !(InStep && Position >= StopAt && StopAt != 0);
 }
