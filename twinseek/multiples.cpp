@@ -101,8 +101,8 @@ static void MarkFirstTwins(const HeapBlock& work, int32_t count, bool size) {
     }
 }
 
-// Sorts, groups, then goes through the entries in order as the scan in place
-// does; false when the memory for it is not free.
+// Sorts, groups, then goes through the entries in order as the comparison in
+// place does; false when the memory for it is not free.
 static bool SortAndGroup(int32_t count, int32_t& runs, bool size) {
     uint32_t need = MarksAt(count) + (uint32_t)count / 8 + 1;
     if (count < 2 || LargestFreeBlock() < need) return false;
