@@ -25,6 +25,7 @@ dos: all
 	@cmake --build build --target dos
 
 test: all
+	@python3 tests/dos/run_dos.py --find-boot || [ $$? -eq 77 ]
 	@tools/setup.sh packaging
 	@cmake --build build -j $(JOBS) --target tests
 	@cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QUIET) >/dev/null

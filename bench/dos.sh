@@ -31,6 +31,7 @@ nosound=true
 [autoexec]
 mount e $work/out
 mount f $build/dos
+mount g $build/tests/dos
 imgmount c $1 -t hdd
 c:
 $2
@@ -63,6 +64,6 @@ for name in few-runs many-runs worst-runs; do
 done
 
 # The detection alone, 8191 stamps, in DOSBox: its share of the runs above.
-dosbox_run "$work/few-runs.img" 'f:\DETECT.EXE >e:\DETECT.OUT'
+dosbox_run "$work/few-runs.img" 'g:\DETECT.EXE >e:\DETECT.OUT'
 echo "detection of 8191 files in DOSBox:"
 tr -d '\r' <"$work/out/DETECT.OUT" | grep -a 'runs in' | sed 's/^\.*/  /'

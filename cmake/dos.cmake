@@ -3,6 +3,9 @@
 # tiny-model MZ executable (CS = DS = ES = SS) by platform/dos/dos.ld.
 # Floating-point arithmetic becomes calls to platform/dos/soft_float_calls.cpp,
 # so the programs need no floating-point unit; cmake/no_x87.cmake checks it.
+#
+# build/dos/ holds the programs alone; the test programs go to build/tests/dos/,
+# objects, ELF files and link maps to build/dos-obj/.
 find_program(DOS_LINKER ld REQUIRED)
 find_program(DOS_OBJCOPY objcopy REQUIRED)
 find_program(DOS_OBJDUMP objdump REQUIRED)
@@ -12,39 +15,72 @@ set(DOS_FLAGS -std=c++17 -m16 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-
     -fno-stack-protector -fcf-protection=none -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR} -I${BANNER_DIR})
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
+set(DOS_TEST_DIR ${CMAKE_BINARY_DIR}/tests/dos)
+set(DOS_OBJECT_DIR ${CMAKE_BINARY_DIR}/dos-obj)
 file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp)
 file(GLOB DOS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
 
-# add_dos_program(NAME STACK_BYTES SOURCE...): builds ${DOS_DIR}/NAME.EXE from
-# the sources, common/ and platform/dos/, with a stack of STACK_BYTES.
+# The FLAGS bits that the processor check asks the processor to keep when set
+# (platform/dos/start.cpp): 7000h, which a 386 keeps and an 80286 clears. A
+# refusing build asks for 8000h, which no processor keeps in real mode, so it
+# takes the path of an older one.
+set(DOS_PROCESSOR_BITS 0x7000)
+set(DOS_REFUSING_BITS 0x8000)
+
+# Links OBJECTS into DIR/FILE.EXE, keeping FILE.elf and FILE.map in
+# build/dos-obj/.
+function(link_dos_program target dir file stack bits)
+  set(script ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld)
+  set(check ${CMAKE_SOURCE_DIR}/cmake/no_x87.cmake)
+  set(elf ${DOS_OBJECT_DIR}/${file}.elf)
+  add_custom_command(OUTPUT ${dir}/${file}.EXE
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${DOS_OBJDUMP} -DPROGRAM=${file} -P ${check} -- ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${DOS_LINKER} -m elf_i386 -T ${script} --defsym=__stack_size=${stack}
+            --defsym=__processor_bits=${bits} --gc-sections
+            --no-warn-rwx-segments -Map=${DOS_OBJECT_DIR}/${file}.map -o ${elf} ${ARGN}
+    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${dir}/${file}.EXE
+    DEPENDS ${ARGN} ${script} ${check}
+    BYPRODUCTS ${elf} ${DOS_OBJECT_DIR}/${file}.map
+    COMMENT "Linking ${file}.EXE"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${dir}/${file}.EXE)
+endfunction()
+
+# add_dos_program(NAME STACK_BYTES [TEST] SOURCES...): builds NAME.EXE from
+# the sources, common/ and platform/dos/, with a stack of STACK_BYTES, in
+# build/dos/ (with TEST in build/tests/dos/).
 function(add_dos_program name stack)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "" "")
   set(objects)
-  foreach(source ${ARGN} ${DOS_COMMON_SOURCES} ${DOS_PLATFORM_SOURCES})
+  foreach(source ${arg_UNPARSED_ARGUMENTS} ${DOS_COMMON_SOURCES} ${DOS_PLATFORM_SOURCES})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
     string(REPLACE "/" "_" relative "${relative}")
-    set(object ${DOS_DIR}/obj/${name}/${relative}.o)
+    set(object ${DOS_OBJECT_DIR}/${name}/${relative}.o)
     add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_DIR}/obj/${name}
-      COMMAND ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} -MD -MF ${object}.d -c ${source} -o ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OBJECT_DIR}/${name}
+      COMMAND ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} -DPROGRAM_NAME="${name}" -MD -MF ${object}.d -c ${source} -o ${object}
       DEPENDS ${source} ${BANNER_DIR}/banner_settings.h
       DEPFILE ${object}.d
       COMMENT "DOS compile of ${relative} for ${name}.EXE"
       VERBATIM)
     list(APPEND objects ${object})
   endforeach()
-  set(script ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld)
-  set(check ${CMAKE_SOURCE_DIR}/cmake/no_x87.cmake)
-  add_custom_command(OUTPUT ${DOS_DIR}/${name}.EXE
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${DOS_OBJDUMP} -DPROGRAM=${name} -P ${check} -- ${objects}
-    COMMAND ${DOS_LINKER} -m elf_i386 -T ${script} --defsym=__stack_size=${stack} --gc-sections
-            --no-warn-rwx-segments -Map=${DOS_DIR}/${name}.map -o ${DOS_DIR}/${name}.elf ${objects}
-    COMMAND ${DOS_OBJCOPY} -O binary ${DOS_DIR}/${name}.elf ${DOS_DIR}/${name}.EXE
-    DEPENDS ${objects} ${script} ${check}
-    BYPRODUCTS ${DOS_DIR}/${name}.elf ${DOS_DIR}/${name}.map
-    COMMENT "Linking ${name}.EXE"
-    VERBATIM)
+  set_property(GLOBAL PROPERTY DOS_OBJECTS_${name} ${objects})
+  set(dir ${DOS_DIR})
+  if(arg_TEST)
+    set(dir ${DOS_TEST_DIR})
+  endif()
   string(TOLOWER "dos_${name}" target)
-  add_custom_target(${target} ALL DEPENDS ${DOS_DIR}/${name}.EXE)
+  link_dos_program(${target} ${dir} ${name} ${stack} ${DOS_PROCESSOR_BITS} ${objects})
+endfunction()
+
+# add_dos_refusing_build(NAME STACK_BYTES FILE): links the objects of NAME
+# as build/tests/dos/FILE.EXE, whose processor check fails on every processor.
+function(add_dos_refusing_build name stack file)
+  get_property(objects GLOBAL PROPERTY DOS_OBJECTS_${name})
+  string(TOLOWER "dos_${file}" target)
+  link_dos_program(${target} ${DOS_TEST_DIR} ${file} ${stack} ${DOS_REFUSING_BITS} ${objects})
 endfunction()
 
 file(GLOB DOS_TWINSEEK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twinseek/*.cpp)

@@ -13,6 +13,7 @@ check mformat mtools
 check mkfs.fat dosfstools
 check fsck.fat dosfstools
 check dosbox dosbox
+check qemu-system-i386 qemu-system-x86
 # `setup.sh packaging`: also what make dist and its tests need.
 if [ "${1:-}" = packaging ]; then
   check git git

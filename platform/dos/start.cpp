@@ -1,14 +1,56 @@
 // Start-up: the loader has set CS = DS = ES = SS = the PSP and SP to the top
-// of the stack. Zero the bss, keep the upper halves of ESP and EBP clear (the
-// 16-bit code gcc makes addresses memory through the 32-bit registers), give
-// back all memory beyond the 64 KB segment, take Ctrl-Break, run the static
-// constructors and then the program.
+// of the stack. First make sure that the processor is a 386 or later: the
+// code gcc makes uses the 386's 32-bit registers from its first instruction,
+// so the check is 8086 code, and on an older processor the program says so
+// on handle 2 and ends with errorlevel 1. Then zero the bss, keep the upper
+// halves of ESP and EBP clear (the 16-bit code gcc makes addresses memory
+// through the 32-bit registers), give back all memory beyond the 64 KB
+// segment, take Ctrl-Break, run the static constructors and then the program.
 #include "platform/dos/dos.h"
 #include "platform/runtime.h"
 
+// FLAGS bits 12 to 15 read back set on an 8086 or 80186 whatever is stored;
+// an 80286 in real mode clears bits 12 to 14 (I/O privilege and nested task)
+// whatever is stored, a 386 keeps them (in virtual-8086 mode under a memory
+// manager at least the nested-task bit). A processor that keeps none of the
+// bits of __processor_bits (7000h; see cmake/dos.cmake) is older than a 386.
+// Everything up to ProcessorChecked is 8086 code, as
+// tests/dos/processor_check.py verifies.
 asm(".section .start, \"ax\", @progbits\n"
+    ".code16\n"
     ".globl _start\n"
     "_start:\n"
+    "    pushf\n"
+    "    pop %ax\n"
+    "    mov %ax, %cx\n"
+    "    and $0x0FFF, %ax\n"
+    "    push %ax\n"
+    "    popf\n"
+    "    pushf\n"
+    "    pop %ax\n"
+    "    and $0xF000, %ax\n"
+    "    cmp $0xF000, %ax\n"
+    "    je OlderProcessor\n"
+    "    mov %cx, %ax\n"
+    "    or $0xF000, %ax\n"
+    "    push %ax\n"
+    "    popf\n"
+    "    pushf\n"
+    "    pop %ax\n"
+    "    push %cx\n"
+    "    popf\n"
+    "    test $__processor_bits, %ax\n"
+    "    jnz ProcessorChecked\n"
+    "OlderProcessor:\n"
+    "    mov $0x40, %ah\n"
+    "    mov $2, %bx\n"
+    "    mov $ProcessorLineEnd - ProcessorLine, %cx\n"
+    "    mov $ProcessorLine, %dx\n"
+    "    int $0x21\n"
+    "    mov $0x4C01, %ax\n"
+    "    int $0x21\n"
+    "ProcessorChecked:\n"
+    ".code16gcc\n"
     "    cld\n"
     "    movzwl %sp, %esp\n"
     "    xorl %ebp, %ebp\n"
@@ -23,6 +65,10 @@ asm(".section .start, \"ax\", @progbits\n"
     "BreakHandler:\n"
     "    movw $0x4CFF, %ax\n"
     "    int $0x21\n"
+    ".section .rodata\n"
+    "ProcessorLine:\n"
+    "    .ascii \"" PROGRAM_NAME " needs an 80386 or later processor.\\r\\n\"\n"
+    "ProcessorLineEnd:\n"
     ".text\n");
 
 extern "C" void BreakHandler();

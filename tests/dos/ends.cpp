@@ -7,9 +7,9 @@
 // lands in the redirected output. "started" goes out before the end.
 #include "common/console.h"
 #include "platform/arguments.h"
-#include "platform/dos/dos.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "tests/dos/errors_to_output.h"
 
 static uint32_t Depth;
 
@@ -23,11 +23,7 @@ static uint32_t Recurse(uint32_t levels) {
 }
 
 void ProgramMain() {
-    DosRegisters r{};
-    r.ax = 0x4600;
-    r.bx = 1;
-    r.cx = 2;
-    Dos(r);
+    ErrorsToOutput();
     Put("started");
     EndLine();
     ShortString what, number;

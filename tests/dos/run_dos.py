@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Runs a session of cases.txt: the DOS executables in one DOSBox session, the
-host build on the same images, and compares the two.
+"""Runs a session of cases.txt: the DOS executables in one DOSBox session, or
+on FreeDOS under QEMU, the host build on the same images, and compares the two.
 
-    run_dos.py --build BUILD --work DIR SESSION
+    run_dos.py [--lane dosbox|freedos] --build BUILD --work DIR SESSION
+    run_dos.py --find-boot
 
-For every case the DOS program's standard output (redirected to a file on a
-folder drive) must equal the host program's byte for byte, apart from the
-date, time and elapsed time of the finder's closing line, and the two exit
-statuses must be equal. A `cursor` case also reads the cursor shape back with
+The FreeDOS lane boots the floppy named by FREEDOS_BOOT_IMAGE, else
+../shared/freedos/FDBOOT.IMG beside the source tree. Without one it says so
+in one line and ends with status 77 (a skipped test), or fails when CI is
+set. --find-boot only looks for the floppy and says so when there is none.
+
+For every case the DOS program's standard output (redirected to a file) must
+equal the host program's byte for byte, apart from the date, time and elapsed
+time of the finder's closing line, and the two exit statuses must be equal. A `cursor` case also reads the cursor shape back with
 CURSOR.EXE after the run. A `full` case redirects the output to a fresh copy
 of a nearly full image: it must end with status 101, leave a prefix of the
 host's output in the file, and leave a file system that fsck.fat accepts.
@@ -19,10 +24,12 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -60,7 +67,7 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:])
                 current = {"name": words[0], "drives": drives, "cases": []}
                 sessions[words[0]] = current
-            elif kind in ("alone", "before", "run", "full"):
+            elif kind in ("alone", "before", "run", "full", "break"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
                 current["cases"].append(parse_case(kind, rest, where))
@@ -72,6 +79,7 @@ def read_table(path):
 def parse_case(kind, rest, where):
     """run PROGRAM ARGUMENTS [| cursor TOP BOTTOM | cursor same | heap short|enough]
     full IMAGE FREE PROGRAM ARGUMENTS
+    break PROGRAM ARGUMENTS
     alone EXE ARGUMENTS | status N output PATTERN
     before COMMAND"""
     if kind == "before":
@@ -147,30 +155,42 @@ def partition_offset(image):
     return 0
 
 
-def mount_line(letter, image, hard_disk):
-    return "imgmount %s %s -t %s" % (letter, image, "hdd" if hard_disk else "floppy")
+def program_path(command, drive):
+    """`F:\\` in a command of the table is the drive of the DOS programs."""
+    return re.sub(r"(?<![A-Za-z])F:\\", lambda m: drive + ":\\", command)
 
 
-def dos_batch(cases, full_letters):
-    """RUN.BAT: every case's run, its exit status and its cursor reading."""
-    lines = ["@echo off", "C:"]
-    for n, case in enumerate(cases, 1):
+def dos_batch(cases, lane, full_letters, replay=()):
+    """The batch of a run: the cases' runs, each one's exit status and cursor
+    reading, after the `before` commands of `replay` (those of earlier boots
+    of the session), whose outputs are not kept."""
+    p, o = lane["programs"], lane["output"]
+    lines = ["@echo off", "C:"] + [program_path(c["command"], p) for c in replay]
+    for n, case in cases:
         if case["kind"] == "before":
-            lines.append(case["command"])
+            lines.append(program_path(case["command"], p))
             continue
         if case["kind"] == "alone":
-            lines.append("F:\\%s >E:\\%03d.OUT" % (case["command"], n))
-            lines.append("call E:\\RC.BAT E:\\%03d.RC" % n)
+            lines.append("%s:\\%s >%s:\\%03d.OUT" % (p, program_path(case["command"], p), o, n))
+            lines.append(lane["status"] % (o, n))
             continue
+        if case["kind"] == "break" and not lane["keys"]:
+            continue
+        if case["kind"] == "break":
+            # DOS looks for Ctrl-C in every call only with BREAK ON; the
+            # marker on the screen tells the runner when to press it.
+            lines += ["break on", "echo %s" % break_marker(n)]
         exe = PROGRAMS[case["program"]][0]
-        target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "E:\\%03d.OUT" % n
+        target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "%s:\\%03d.OUT" % (o, n)
         if case["cursor"] is not None:
-            lines.append("F:\\CURSOR.EXE >E:\\%03d.PRE" % n)
-        lines.append(("F:\\%s %s" % (exe, case["arguments"])).rstrip() + " >" + target)
-        lines.append("call E:\\RC.BAT E:\\%03d.RC" % n)
+            lines.append("%s:\\CURSOR.EXE >%s:\\%03d.PRE" % (p, o, n))
+        lines.append(("%s:\\%s %s" % (p, exe, case["arguments"])).rstrip() + " >" + target)
+        lines.append(lane["status"] % (o, n))
         if case["cursor"] is not None:
-            lines.append("F:\\CURSOR.EXE >E:\\%03d.CUR" % n)
-    lines.append("exit")
+            lines.append("%s:\\CURSOR.EXE >%s:\\%03d.CUR" % (p, o, n))
+        if case["kind"] == "break":
+            lines.append("break off")
+    lines += lane["end"]
     return "".join(line + "\r\n" for line in lines)
 
 
@@ -181,9 +201,42 @@ def status_batch():
     return "".join(line + "\r\n" for line in lines)
 
 
-def run_dosbox(session_dir, build, mounts):
+def write_text(path, text):
+    with open(path, "w", newline="") as f:
+        f.write(text)
+
+
+def program_folder(build, into):
+    """The programs and the test programs, side by side: the DOS drive of the
+    programs."""
+    os.makedirs(into, exist_ok=True)
+    for folder in ("dos", os.path.join("tests", "dos")):
+        for name in os.listdir(os.path.join(build, folder)):
+            if name.endswith(".EXE"):
+                shutil.copyfile(os.path.join(build, folder, name), os.path.join(into, name))
+    return into
+
+
+# How each lane writes the exit status of the program that ran last.
+# Only QEMU's monitor can press a key during a run.
+DOSBOX_LANE = {"programs": "F", "output": "E", "status": "call E:\\RC.BAT %s:\\%03d.RC", "end": ["exit"],
+               "keys": False}
+
+
+def run_dosbox(session_dir, build, cases, disks, full_images):
+    """One DOSBox run of every case: E: is a folder for the outputs, F: one
+    for the programs, the disks are mounted as images."""
+    out_dir = os.path.join(session_dir, "out")
+    full_letters, mounts = {}, []
+    for letter, (image, hard_disk) in disks.items():
+        mounts.append(dosbox_mount(letter, image, hard_disk))
+    for i, (n, (image, hard_disk)) in enumerate(sorted(full_images.items())):
+        full_letters[n] = FREE_LETTERS[i]
+        mounts.append(dosbox_mount(full_letters[n], image, hard_disk))
+    write_text(os.path.join(out_dir, "RUN.BAT"), dos_batch(list(enumerate(cases, 1)), DOSBOX_LANE, full_letters))
+    write_text(os.path.join(out_dir, "RC.BAT"), status_batch())
     conf = os.path.join(session_dir, "dosbox.conf")
-    autoexec = ["mount e %s" % os.path.join(session_dir, "out"), "mount f %s" % os.path.join(build, "dos")]
+    autoexec = ["mount e %s" % out_dir, "mount f %s" % program_folder(build, os.path.join(session_dir, "programs"))]
     autoexec += mounts + ["E:\\RUN.BAT"]
     with open(conf, "w") as f:
         f.write("[sdl]\nusescancodes=false\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\ncycles=fixed 300000\n"
@@ -195,6 +248,181 @@ def run_dosbox(session_dir, build, mounts):
     r = subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=session_dir,
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
     return r.stdout.decode(errors="replace") + r.stderr.decode(errors="replace")
+
+
+def dosbox_mount(letter, image, hard_disk):
+    return "imgmount %s %s -t %s" % (letter.lower(), image, "hdd" if hard_disk else "floppy")
+
+
+# FreeDOS: the boot floppy is A:, the programs and the outputs live on it;
+# hard disks take C:, D:, ... in the order of their IDE places (one partition
+# each), a full case's floppy is B:. QEMU has four IDE places, so a session
+# with more full cases than places left takes several boots, each of which
+# first repeats the session's earlier `before` commands.
+# FreeCOM has the status as %ERRORLEVEL%, and a batch of 256 lines per case
+# would cost it a second.
+FREEDOS_LANE = {"programs": "A", "output": "A", "status": "echo %%ERRORLEVEL%%>%s:\\%03d.RC", "end": ["A:\\OFF.COM"],
+                "keys": True}
+IDE_PLACES = 4
+# mov al,0 / out F4h,al / ret: QEMU's isa-debug-exit device ends QEMU with
+# status 2 * 0 + 1.
+POWER_OFF = bytes([0xB0, 0x00, 0xE6, 0xF4, 0xC3])
+FREEDOS_SECONDS = 600
+# Ctrl-C is pressed this long after a `break` case's marker shows: the
+# program has started by then, and its run takes far longer.
+BREAK_DELAY = 2.0
+
+
+def break_marker(n):
+    return "BREAK %03d" % n
+
+
+class Monitor:
+    """QEMU's human monitor on a Unix socket."""
+
+    def __init__(self, path):
+        self.socket = socket.socket(socket.AF_UNIX)
+        for _ in range(100):
+            try:
+                self.socket.connect(path)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                time.sleep(0.1)
+        self.reply()
+
+    def reply(self):
+        data = b""
+        while not data.endswith(b"(qemu) "):
+            chunk = self.socket.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        return data.decode(errors="replace")
+
+    def command(self, text):
+        self.socket.sendall(text.encode() + b"\n")
+        return self.reply()
+
+    def screen(self):
+        """The text of the 80 x 25 text-mode screen."""
+        words = re.findall(r"0x([0-9a-f]{4})\b", self.command("xp /2000hx 0xb8000").split("\n", 1)[-1])
+        return "".join(chr(int(w, 16) & 0xFF) for w in words)
+
+
+def run_qemu(command, log_path, boot):
+    """Runs QEMU to its end, pressing Ctrl-C in each `break` case; False when
+    it did not end in time (the screen is then kept beside the log)."""
+    monitor_path = command[command.index("-monitor") + 1].split(":", 1)[1].split(",")[0]
+    pending = [n for n, case in boot if case["kind"] == "break"]
+    deadline = time.monotonic() + FREEDOS_SECONDS
+    monitor = None
+    with open(log_path, "wb") as log:
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            while process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.5)
+                if pending:
+                    monitor = monitor or Monitor(monitor_path)
+                    if break_marker(pending[0]) in monitor.screen():
+                        time.sleep(BREAK_DELAY)
+                        monitor.command("sendkey ctrl-c")
+                        pending.pop(0)
+            if process.poll() is None:
+                monitor = monitor or Monitor(monitor_path)
+                monitor.command("screendump %s.screen.ppm" % log_path)
+                return False
+            return True
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+
+
+def find_boot():
+    """The FreeDOS boot floppy, or None."""
+    path = os.environ.get("FREEDOS_BOOT_IMAGE") or os.path.join(os.path.dirname(ROOT), "shared", "freedos",
+                                                                  "FDBOOT.IMG")
+    return path if os.path.isfile(path) else None
+
+
+def no_boot_line():
+    return ("FreeDOS lane not run: no boot floppy (set FREEDOS_BOOT_IMAGE to a FreeDOS boot floppy image, "
+            "or put FDBOOT.IMG in %s; see README.md, DOS build)"
+            % os.path.join(os.path.dirname(ROOT), "shared", "freedos"))
+
+
+def run_freedos(session_dir, build, cases, disks, full_images):
+    """One or more FreeDOS boots that run every case."""
+    boot_image = find_boot()
+    order = sorted(disks)  # C: first
+    for letter in order:
+        if not disks[letter][1]:
+            raise TableError("%s: on FreeDOS a drive %s: must be a hard disk (`mbr`)" % (disks[letter][0], letter))
+    log = []
+    boots = split_boots(cases, full_images, len(order))
+    replay = []
+    for number, boot in enumerate(boots, 1):
+        floppy = os.path.join(session_dir, "boot-%d.img" % number)
+        shutil.copyfile(boot_image, floppy)
+        os.chmod(floppy, 0o644)
+        drives = ["-drive", "file=%s,format=raw,if=floppy,index=0" % floppy]
+        for place, letter in enumerate(order):
+            drives += ["-drive", "file=%s,format=raw,if=ide,index=%d" % (disks[letter][0], place)]
+        full_letters, place = {}, len(order)
+        for n, case in boot:
+            if case["kind"] != "full":
+                continue
+            image, hard_disk = full_images[n]
+            if hard_disk:
+                full_letters[n] = chr(ord("C") + place)
+                drives += ["-drive", "file=%s,format=raw,if=ide,index=%d" % (image, place)]
+                place += 1
+            else:
+                full_letters[n] = "B"
+                drives += ["-drive", "file=%s,format=raw,if=floppy,index=1" % image]
+        staging = os.path.join(session_dir, "boot-%d" % number)
+        program_folder(build, staging)
+        write_text(os.path.join(staging, "AUTOEXEC.BAT"), dos_batch(boot, FREEDOS_LANE, full_letters, replay))
+        with open(os.path.join(staging, "OFF.COM"), "wb") as f:
+            f.write(POWER_OFF)
+        env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+        subprocess.run(["mcopy", "-o", "-i", floppy] + [os.path.join(staging, name) for name in sorted(os.listdir(staging))]
+                       + ["::/"], env=env, check=True, capture_output=True)
+        monitor = os.path.join(session_dir, "monitor-%d" % number)
+        command = ["qemu-system-i386", "-accel", "tcg", "-cpu", "486", "-m", "16", "-display", "none",
+                   "-nic", "none", "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                   "-monitor", "unix:%s,server,nowait" % monitor] + drives
+        qemu_log = os.path.join(session_dir, "qemu-%d.log" % number)
+        if run_qemu(command, qemu_log, boot):
+            log.append("boot %d: QEMU ended; its output is in %s" % (number, qemu_log))
+        else:
+            log.append("boot %d: FreeDOS did not finish within %d seconds; the screen is %s.screen.ppm"
+                       % (number, FREEDOS_SECONDS, qemu_log))
+        # What the batch wrote on the floppy joins the other outputs.
+        subprocess.run(["mcopy", "-n", "-o", "-i", floppy, "::/*.*", os.path.join(session_dir, "out")],
+                       env=env, capture_output=True)
+        replay += [case for n, case in boot if case["kind"] == "before"]
+    return "\n".join(log) + "\n"
+
+
+def split_boots(cases, full_images, disks):
+    """The session's cases split into boots, lists of (number, case): a boot
+    has the floppy place B: and the IDE places that the session's disks leave
+    for full cases."""
+    boots, current, floppy, places = [], [], False, IDE_PLACES - disks
+    for n, case in enumerate(cases, 1):
+        if case["kind"] == "full":
+            hard_disk = full_images[n][1]
+            if (places == 0) if hard_disk else floppy:
+                boots.append(current)
+                current, floppy, places = [], False, IDE_PLACES - disks
+            if hard_disk:
+                places -= 1
+            else:
+                floppy = True
+        current.append((n, case))
+    boots.append(current)
+    return boots
 
 
 def run_host(build, case, drives, heap=None):
@@ -281,15 +509,18 @@ def free_bytes(image):
     return int(m.group(1).replace(" ", "")) if m else None
 
 
-def fsck_problems(volume, written):
+def fsck_problems(volume, written, lane):
     """What fsck.fat -n finds wrong with the volume. DOSBox 0.74 itself, in the
     write that finds the disk full, counts one byte more in the file's size
     than it gave clusters to; that one report, for exactly the bytes written,
-    is DOSBox's and is passed over."""
+    is DOSBox's and is passed over in its lane. FreeDOS leaves nothing to
+    report."""
     r = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
     if r.returncode == 0:
         return []
     text = r.stdout + r.stderr
+    if lane != "dosbox":
+        return ["fsck.fat -n: " + text.strip().replace("\n", " / ")[:400]]
     overshoot = ("/OUT.TXT\n  File size is %d bytes, cluster chain length is %d bytes.\n"
                  "  Truncating file to %d bytes.\n" % (written + 1, written, written))
     if written > 0 and overshoot in text:
@@ -313,11 +544,13 @@ def check_alone(n, case, out_dir):
     return "%s %s" % (case["where"], case["command"]), problems
 
 
-def check_case(n, case, session_dir, drives, build, full_images):
+def check_case(n, case, session_dir, drives, build, full_images, lane):
     out_dir = os.path.join(session_dir, "out")
     if case["kind"] == "alone":
         return check_alone(n, case, out_dir)
     label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
+    if case["kind"] == "break" and lane == "dosbox":
+        return label + " (Ctrl-C: not in the DOSBox lane, where no key can be pressed)", None
     problems = []
     dos_out = find_output(out_dir, "%03d.OUT" % n)
     heap = None
@@ -331,7 +564,7 @@ def check_case(n, case, session_dir, drives, build, full_images):
     rc_text = find_output(out_dir, "%03d.RC" % n)
     dos_rc = int(rc_text.strip()) if rc_text and rc_text.strip().isdigit() else None
     if case["kind"] == "full":
-        image = full_images[n]
+        image = full_images[n][0]
         free = free_bytes(image)
         if free is None or len(host_out) <= free:
             problems.append("the image is not full enough: %s bytes free for %d bytes of output" % (free, len(host_out)))
@@ -341,7 +574,13 @@ def check_case(n, case, session_dir, drives, build, full_images):
         if written is None or not host_out.startswith(written) or len(written) != case["free"]:
             problems.append("the file on the full disk holds %s bytes, not the first %d of the output"
                             % (None if written is None else len(written), case["free"]))
-        problems += fsck_problems(volume_copy(image, image + ".volume"), case["free"])
+        problems += fsck_problems(volume_copy(image, image + ".volume"), case["free"], lane)
+        return label, problems
+    if case["kind"] == "break":
+        if dos_rc != 255:
+            problems.append("exit status %s, not 255, after Ctrl-C" % dos_rc)
+        if dos_out is None or not host_out.startswith(dos_out) or dos_out == host_out:
+            problems.append("the output is not a part of the host's: %r" % (dos_out or b"")[-120:])
         return label, problems
     if dos_out is None:
         problems.append("no DOS output")
@@ -361,12 +600,22 @@ def check_case(n, case, session_dir, drives, build, full_images):
 def main():
     global MKIMAGE
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
+    parser.add_argument("--lane", choices=("dosbox", "freedos"), default="dosbox")
+    parser.add_argument("--find-boot", action="store_true", help="only look for the FreeDOS boot floppy")
+    parser.add_argument("--build")
+    parser.add_argument("--work")
     parser.add_argument("--table", default=os.path.join(HERE, "cases.txt"))
     parser.add_argument("--mkimage", help="the image maker, if not tests/images/mkimage.py")
-    parser.add_argument("session")
+    parser.add_argument("session", nargs="?")
     args = parser.parse_args()
+    if args.find_boot or args.lane == "freedos":
+        if find_boot() is None:
+            print(no_boot_line())
+            return 1 if os.environ.get("CI") else 77
+        if args.find_boot:
+            return 0
+    if not (args.build and args.work and args.session):
+        parser.error("--build, --work and a session are needed")
     if args.mkimage:
         MKIMAGE = os.path.abspath(args.mkimage)
     build, work = os.path.abspath(args.build), os.path.abspath(args.work)
@@ -377,33 +626,28 @@ def main():
     session = sessions[args.session]
     cases = session["cases"]
 
-    session_dir = os.path.join(work, "session-" + args.session)
+    session_dir = os.path.join(work, "%s-%s" % (args.lane, args.session))
     shutil.rmtree(session_dir, ignore_errors=True)
     os.makedirs(os.path.join(session_dir, "out"))
-    drives, mounts = {}, []
+    drives, disks = {}, {}
     for letter, name in session["drives"].items():
         # A copy per session, so sessions that run at once never share one.
         image = os.path.join(session_dir, "%s.img" % letter)
         shutil.copyfile(build_image(name, images[name], work), image)
         drives[letter] = image
-        mounts.append(mount_line(letter.lower(), image, is_hard_disk(images[name])))
-    full_images, full_letters = {}, {}
+        disks[letter.upper()] = (image, is_hard_disk(images[name]))
+    full_images = {}
     for n, case in enumerate(cases, 1):
         if case["kind"] == "full":
-            letter = FREE_LETTERS[len(full_images)]
             # A fresh copy per case: after a short write DOSBox may spoil an image.
             image = os.path.join(session_dir, "full-%03d.img" % n)
             shutil.copyfile(build_image(case["image"], images[case["image"]], work), image)
             fill(image, case["free"], image + ".filler")
-            full_images[n], full_letters[n] = image, letter
-            mounts.append(mount_line(letter.lower(), image, is_hard_disk(images[case["image"]])))
+            full_images[n] = (image, is_hard_disk(images[case["image"]]))
 
-    with open(os.path.join(session_dir, "out", "RUN.BAT"), "w", newline="") as f:
-        f.write(dos_batch(cases, full_letters))
-    with open(os.path.join(session_dir, "out", "RC.BAT"), "w", newline="") as f:
-        f.write(status_batch())
-    log = run_dosbox(session_dir, build, mounts)
-    with open(os.path.join(session_dir, "dosbox.log"), "w") as f:
+    run = run_freedos if args.lane == "freedos" else run_dosbox
+    log = run(session_dir, build, cases, disks, full_images)
+    with open(os.path.join(session_dir, "%s.log" % args.lane), "w") as f:
         f.write(log)
 
     failed, checked = 0, 0
@@ -411,8 +655,11 @@ def main():
         if case["kind"] == "before":
             continue
         checked += 1
-        label, problems = check_case(n, case, session_dir, drives, build, full_images)
-        if problems:
+        label, problems = check_case(n, case, session_dir, drives, build, full_images, args.lane)
+        if problems is None:
+            checked -= 1
+            print("skip %s" % label)
+        elif problems:
             failed += 1
             print("FAIL %s" % label)
             for p in problems:
@@ -421,7 +668,7 @@ def main():
             print("ok   %s" % label)
     print("%d of %d cases of session %s passed" % (checked - failed, checked, args.session))
     if failed:
-        print("DOSBox log and outputs: " + session_dir)
+        print("%s log and outputs: %s" % ("FreeDOS" if args.lane == "freedos" else "DOSBox", session_dir))
     return 1 if failed else 0
 
 

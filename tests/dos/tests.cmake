@@ -1,19 +1,46 @@
-# The DOS executables run in DOSBox on the same FAT images as the host tests,
-# and must give the host build's output and exit status. One test per session
-# of cases.txt, each one DOSBox run; images are kept in dos-work between runs.
-add_dos_program(CURSOR 4096 ${CMAKE_CURRENT_LIST_DIR}/cursor.cpp)
-add_dos_program(HOG 4096 ${CMAKE_CURRENT_LIST_DIR}/hog.cpp)
-add_dos_program(ENDS 8192 ${CMAKE_CURRENT_LIST_DIR}/ends.cpp)
+# The DOS executables run in DOSBox, and on FreeDOS under QEMU, on the same
+# FAT images as the host tests, and must give the host build's output and
+# exit status. One test per session of cases.txt and lane, each one DOSBox
+# run or a few FreeDOS boots; images are kept in dos-work between runs.
+add_dos_program(CURSOR 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/cursor.cpp)
+add_dos_program(HOG 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/hog.cpp)
+add_dos_program(ENDS 8192 TEST ${CMAKE_CURRENT_LIST_DIR}/ends.cpp)
+add_dos_program(BOTH 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/both.cpp)
 # bench/dos.sh times the detection alone with it.
-add_dos_program(DETECT 8192 ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
+add_dos_program(DETECT 8192 TEST ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
                 ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp)
+# The two programs as on a processor older than a 386.
+add_dos_refusing_build(TWINSEEK 30720 TWINS286)
+add_dos_refusing_build(BLINKUP 16384 BLINK286)
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases.txt DOS_SESSION_LINES REGEX "^session ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases.txt)
 foreach(line ${DOS_SESSION_LINES})
   string(REGEX REPLACE "^session ([^ ]+).*" "\\1" session "${line}")
-  add_test(NAME dos_${session}
-           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_dos.py --build ${CMAKE_BINARY_DIR}
-                   --work ${CMAKE_BINARY_DIR}/dos-work ${session})
-  set_tests_properties(dos_${session} PROPERTIES LABELS dos TIMEOUT 900)
+  foreach(lane dosbox freedos)
+    set(name dos_${session})
+    if(lane STREQUAL "freedos")
+      set(name freedos_${session})
+    endif()
+    add_test(NAME ${name}
+             COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_dos.py --lane ${lane} --build ${CMAKE_BINARY_DIR}
+                     --work ${CMAKE_BINARY_DIR}/dos-work ${session})
+    # Without a FreeDOS boot floppy the FreeDOS lane says so and is skipped.
+    set_tests_properties(${name} PROPERTIES LABELS "dos;${lane}" TIMEOUT 900 SKIP_RETURN_CODE 77)
+  endforeach()
+endforeach()
+
+# The start-up code up to the end of the processor check is 8086 code.
+foreach(program TWINSEEK BLINKUP)
+  add_test(NAME dos_processor_check_${program}
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/processor_check.py ${DOS_OBJDUMP}
+                   ${DOS_OBJECT_DIR}/${program}.elf)
+  set_tests_properties(dos_processor_check_${program} PROPERTIES LABELS dos)
+endforeach()
+
+# README's recipes for DOSBox and FreeDOS, followed as written.
+foreach(lane dosbox freedos)
+  add_test(NAME dos_recipe_${lane}
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/recipes.py --build ${CMAKE_BINARY_DIR} ${lane})
+  set_tests_properties(dos_recipe_${lane} PROPERTIES LABELS "dos;${lane}" TIMEOUT 900 SKIP_RETURN_CODE 77)
 endforeach()
