@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Times TWINSEEK over 8191 files, on a FAT image and on a host folder made
-# from the same description, with 4000 runs (the worst case: 4000 complete
-# walks in the report) and with 10, next to one walk of the folder by find.
+# Times TWINSEEK on a FAT16 image and on a host folder made from the same
+# description, next to one walk of the folder by find (the baseline, timed
+# in the same run), and prints the ratios:
+#   many-runs    8191 files, 4000 runs (the worst case the finder allows)
+#   few-runs     8191 files, 10 runs
+#   include      a copy of /usr/include (or INCLUDE) with its own mtimes
+#   include-one  the same files, one mtime for all
+# Then the instructions that callgrind counts on the folder for N files in
+# N/2 runs, N from 1000 to 8191, and the exponent of their growth.
 # Run by hand after `make`:  bench/twinseek.sh [BUILD]   (BUILD: build)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build}" && pwd)
+include=${INCLUDE:-/usr/include}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
-# Best wall-clock time of three runs of a command, in seconds.
+# Best wall-clock time of five runs of a command, in seconds.
 best() {
   local least= start took
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     start=$(now)
     "$@" >"$work/out" </dev/null
-    took=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+    took=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }')
     if [ -z "$least" ] || awk -v t="$took" -v l="$least" 'BEGIN { exit !(t < l) }'; then least=$took; fi
   done
   echo "$least"
@@ -25,10 +32,16 @@ best() {
 finder() { DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twinseek"; }
 walk() { find "$1" -type f -printf '%s %T@\n' | sort | uniq -d; }
 runs() { grep -a -o 'Found [0-9]* runs\|No multiples' "$work/out" || echo '?'; }
+ratio() { awk -v f="$1" -v s="$2" 'BEGIN { printf "%.2f", (s > 0 ? f / s : 0) }'; }
 
-printf '%-10s %-14s %10s %10s %12s %9s\n' tree result "FAT image" folder "single walk" "folder/walk"
-for name in many-runs few-runs; do
-  desc=$here/twinseek-$name.disk
+python3 "$here/tree_description.py" "$include" "$work/include.disk"
+python3 "$here/tree_description.py" "$include" "$work/include-one.disk" --stamp '2000-01-01 00:00:00'
+cp "$here/twinseek-many-runs.disk" "$work/many-runs.disk"
+cp "$here/twinseek-few-runs.disk" "$work/few-runs.disk"
+
+printf '%-12s %-16s %9s %9s %9s %11s %11s\n' tree result image folder "find walk" image/walk folder/walk
+for name in many-runs few-runs include include-one; do
+  desc=$work/$name.disk
   python3 "$root/tests/images/mkimage.py" "$desc" "$work/$name.img"
   python3 "$root/tests/twinseek/run_cases.py" --folder "$desc" "$work/$name"
   image=$(best finder "$work/$name.img")
@@ -36,6 +49,26 @@ for name in many-runs few-runs; do
   folder=$(best finder "$work/$name")
   [ "$(runs)" = "$result" ] || result="$result (folder: $(runs))"
   single=$(best walk "$work/$name")
-  ratio=$(awk -v f="$folder" -v s="$single" 'BEGIN { printf "%.1f", (s > 0 ? f / s : 0) }')
-  printf '%-10s %-14s %9ss %9ss %11ss %8sx\n' "$name" "$result" "$image" "$folder" "$single" "$ratio"
+  printf '%-12s %-16s %8ss %8ss %8ss %10sx %10sx\n' "$name" "$result" "$image" "$folder" "$single" \
+    "$(ratio "$image" "$single")" "$(ratio "$folder" "$single")"
+  rm -rf "$work/$name.img"
 done
+
+if command -v valgrind >/dev/null; then
+  echo "callgrind, folder of N files in N/2 runs of two:"
+  first=
+  for n in 1000 2000 4000 8191; do
+    half=$((n / 2 < 4000 ? n / 2 : 4000))
+    { echo "format fat16 size=32768"; echo "dir A"; echo "many A count=$half size=1+"
+      echo "dir B"; echo "many B count=$half size=1+"; echo "dir C"; echo "many C count=$((n - 2 * half)) size=100001+"; } >"$work/n$n.disk"
+    python3 "$root/tests/twinseek/run_cases.py" --folder "$work/n$n.disk" "$work/n$n"
+    DOS_DRIVES="C=$work/n$n" DOS_DRIVE_WATCHES=0 valgrind --tool=callgrind --callgrind-out-file="$work/cg.$n" \
+      "$build/bin/twinseek" >/dev/null 2>"$work/cg.log"
+    ir=$(sed -n 's/^summary: *//p' "$work/cg.$n")
+    printf '  N=%-5s %14s instructions\n' "$n" "$ir"
+    [ -n "$first" ] || first="$n $ir"
+    last="$n $ir"
+  done
+  awk -v a="$first" -v b="$last" 'BEGIN { split(a, x, " "); split(b, y, " ");
+    printf "  growth from N=%d to N=%d: N^%.2f\n", x[1], y[1], log(y[2] / x[2]) / log(y[1] / x[1]) }'
+fi

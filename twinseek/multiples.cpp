@@ -1,16 +1,14 @@
-// Detection of multiples in place: each entry is compared with the entries
-// after it, and an entry that has a twin there is added to the RunTable unless
-// its key stands there already, so nothing but the two tables is needed.
-// Entries are read in chunks to keep the loops tight.
+// Detection of multiples. With memory to spare beyond the two tables, the
+// stamps are sorted by key and equal keys grouped; otherwise each entry is
+// compared in place with the entries after it. Both add a key to the RunTable
+// at its first entry that has a twin, and write a dot every hundred entries,
+// so the RunTable, the dots and the end past 4000 runs are the same.
 #include "twinseek/multiples.h"
 #include "common/console.h"
 #include "platform/runtime.h"
 #include "twinseek/finder.h"
+#include "twinseek/sorted_keys.h"
 #include "twinseek/tables.h"
-
-static bool SameKey(const FileStamp& a, const FileStamp& b, bool size) {
-    return a.Size == b.Size && (size || a.DateTime == b.DateTime);
-}
 
 static void ReportTooManyRuns() {
     Beep();
@@ -52,21 +50,90 @@ static bool HasLaterTwin(const FileStamp& entry, int32_t i, int32_t count, bool 
     return false;
 }
 
+static void WriteDot(int32_t i) {
+    if (i % 100 == 0) {
+        Put(".");
+        EndStep();
+    }
+}
+
 // The first twin decides: once the key is in the RunTable, every later twin of
 // the same entry would find it there and add nothing, so none is looked for.
-static void DetectRuns(int32_t count, int32_t& runs, bool size) {
+static void CompareInPlace(int32_t count, int32_t& runs, bool size) {
     runs = 0;
     for (int32_t i = 1; i <= count; i++) {
-        if (i % 100 == 0) {
-            Put(".");
-            EndStep();
-        }
+        WriteDot(i);
         FileStamp entry = LoadStamp(FileTable, i);
         if (!HasLaterTwin(entry, i, count, size) || KeyRecorded(entry, runs, size)) continue;
         runs++;
         if (runs > RunTableEntries) ReportTooManyRuns();
         StoreStamp(RunTable, runs, entry);
     }
+}
+
+// The sort's work block: one keyed stamp per entry, then one bit per entry
+// number, set for the first entry of every key held twice or more.
+static uint32_t MarksAt(int32_t count) { return (uint32_t)count * KeyedBytes; }
+
+static uint8_t MarkByte(const HeapBlock& work, int32_t count, int32_t entry) {
+    uint8_t byte;
+    HeapRead(work, MarksAt(count) + (uint32_t)entry / 8, &byte, 1);
+    return byte;
+}
+
+static void MarkFirstTwins(const HeapBlock& work, int32_t count, bool size) {
+    uint8_t zero[StampChunk] = {};
+    uint32_t bytes = (uint32_t)count / 8 + 1;
+    for (uint32_t from = 0; from < bytes; from += StampChunk)
+        HeapWrite(work, MarksAt(count) + from, zero, (uint16_t)(bytes - from < StampChunk ? bytes - from : StampChunk));
+    KeyedEntry first = LoadKeyed(work, 0, 0);
+    bool twin = false;
+    for (int32_t k = 1; k < count; k++) {
+        KeyedEntry next = LoadKeyed(work, 0, k);
+        if (!SameKey(next.stamp, first.stamp, size)) {
+            first = next;
+            twin = false;
+        } else if (!twin) {
+            twin = true;
+            uint8_t byte = (uint8_t)(MarkByte(work, count, first.entry) | 1u << (first.entry % 8));
+            HeapWrite(work, MarksAt(count) + first.entry / 8u, &byte, 1);
+        }
+    }
+}
+
+// Sorts, groups, then goes through the entries in order as the comparison in
+// place does; false when the memory for it is not free.
+static bool SortAndGroup(int32_t count, int32_t& runs, bool size) {
+    uint32_t need = MarksAt(count) + (uint32_t)count / 8 + 1;
+    if (count < 2 || LargestFreeBlock() < need) return false;
+    HeapBlock work = HeapReserve(need);
+    FileStamp chunk[StampChunk];
+    for (int32_t from = 1; from <= count; from += StampChunk) {
+        int32_t n = count - from + 1 < StampChunk ? count - from + 1 : StampChunk;
+        LoadStamps(FileTable, from, chunk, n);
+        for (int32_t k = 0; k < n; k++) StoreKeyed(work, 0, from - 1 + k, KeyedEntry{chunk[k], (uint16_t)(from + k)});
+    }
+    SortKeyed(work, 0, count, size);
+    MarkFirstTwins(work, count, size);
+    runs = 0;
+    uint8_t marks = 0;
+    for (int32_t i = 1; i <= count; i++) {
+        WriteDot(i);
+        if (i == 1 || i % 8 == 0) marks = MarkByte(work, count, i);
+        if ((marks & 1u << (i % 8)) == 0) continue;
+        runs++;
+        if (runs > RunTableEntries) {
+            HeapRelease(work);
+            ReportTooManyRuns();
+        }
+        StoreStamp(RunTable, runs, LoadStamp(FileTable, i));
+    }
+    HeapRelease(work);
+    return true;
+}
+
+static void DetectRuns(int32_t count, int32_t& runs, bool size) {
+    if (!SortAndGroup(count, runs, size)) CompareInPlace(count, runs, size);
 }
 
 void FindMultiples(int32_t count, int32_t& runs) { DetectRuns(count, runs, false); }

@@ -1,16 +1,18 @@
-// The run report. Only stamps are kept in memory, so each run is listed by
-// walking its devices again from the root.
+// The run report. Only stamps are kept of the scan, so the runs are listed by
+// walking the devices again from the root: several runs per walk when the
+// heap has memory left over for a batch, else one walk per run.
 #include "twinseek/report.h"
 #include "common/console.h"
 #include "platform/runtime.h"
 #include "platform/search.h"
-#include "twinseek/file_entry.h"
+#include "twinseek/batch.h"
 #include "twinseek/scan.h"
 #include "twinseek/tables.h"
 
-// The walk of the disk scan; size alone decides a match when size is set.
-static void ListMatches(const ShortString& dir, const ShortString& mask, const FileStamp& stamp,
-                        bool size) {
+// The walk of the disk scan, handing each file to the batch. Its frames hold
+// only the search record and the work text; the batch's state lies outside.
+// False once the batch needs no more of the walk.
+static bool WalkRuns(const ShortString& dir, const ShortString& mask) {
     StackCheck((uint16_t)(sizeof(SearchRecord) + sizeof(ShortString) + 64));
     SearchRecord found;
     ShortString path;
@@ -19,9 +21,7 @@ static void ListMatches(const ShortString& dir, const ShortString& mask, const F
     Append(path, mask);
     for (uint16_t code = FindFirst(path, AttrAny, found); code == 0; code = FindNext(found)) {
         if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
-        if (found.size != stamp.Size) continue;
-        if (!size && found.dateTime != stamp.DateTime) continue;
-        WriteFileEntry(dir, found);
+        if (!TakeFile(dir, found)) return false;
     }
 
     Store(path, dir);
@@ -31,16 +31,19 @@ static void ListMatches(const ShortString& dir, const ShortString& mask, const F
         Store(path, dir);
         Append(path, found.name);
         Append(path, "\\");
-        ListMatches(path, mask, stamp, size);
+        if (!WalkRuns(path, mask)) return false;
     }
+    return true;
 }
 
 void ListRunFiles(const ShortString& dir, const ShortString& mask, const FileStamp& stamp) {
-    ListMatches(dir, mask, stamp, false);
+    PlanSingleRun(stamp, false);
+    WalkRuns(dir, mask);
 }
 
 void ListRunFilesBySize(const ShortString& dir, const ShortString& mask, const FileStamp& stamp) {
-    ListMatches(dir, mask, stamp, true);
+    PlanSingleRun(stamp, true);
+    WalkRuns(dir, mask);
 }
 
 // One run's files on one device, by the listing that the switches chose.
@@ -51,11 +54,27 @@ static void ListRun(const ShortString& device, const FileStamp& stamp) {
         ListRunFiles(device, Literal("*.*"), stamp);
 }
 
-void ReportRuns(int32_t count) {
+// Without memory to spare, one walk of each device per run.
+static void ReportRunByRun(int32_t count) {
     for (int32_t i = 1; i <= count; i++) {
         FileStamp stamp = LoadStamp(RunTable, i);
         ListRun(FirstDevice, stamp);
         if (TwoDevices) ListRun(SecondDevice, stamp);
         EndLine();
     }
+}
+
+void ReportRuns(int32_t count) {
+    if (count < 1) return;
+    if (!StartBatches(count)) {
+        ReportRunByRun(count);
+        return;
+    }
+    for (int32_t first = 1; first <= count; first = BatchLastRun() + 1) {
+        PlanBatch(first);
+        if (WalkRuns(FirstDevice, Literal("*.*")) && TwoDevices) WalkRuns(SecondDevice, Literal("*.*"));
+        EndLine();
+        WriteKeptRuns();
+    }
+    EndBatches();
 }

@@ -42,7 +42,9 @@ struct FolderDrive {
     std::string root;
     std::vector<std::unique_ptr<FolderListing>> listings;
     std::unordered_map<std::string, uint32_t> listingOfHost;
-    std::unordered_map<std::string, std::string> hostOfPath;  // DOS directory -> host path
+    // DOS directory -> its listing: a search of a known directory costs one
+    // hash of its DOS path.
+    std::unordered_map<std::string, uint32_t> listingOfPath;
     std::vector<std::string> patterns;
     std::unordered_map<std::string, uint32_t> patternNumber;
 };

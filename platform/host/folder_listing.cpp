@@ -228,6 +228,11 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     if (NotifyPending) TakeNotices();
     FolderListing& listing = *drive.listings[number];
     if (listing.watch >= 0 && !listing.stale) return listing;
+    // Never read yet: the reading itself finds out whether it is a directory.
+    if (listing.generation == 0) {
+        ReadListing(listing, listing.host == drive.root);
+        return listing;
+    }
     struct stat st;
     if (lstat(listing.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (listing.watch >= 0) Unwatch(listing, false);

@@ -69,11 +69,10 @@ static size_t FindName(const FolderListing& listing, const std::string& name) {
 
 // The listing of the directory that the parts of a DOS path name, or -1.
 static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
-    auto known = drive.hostOfPath.find(key);
-    if (known != drive.hostOfPath.end()) {
-        uint32_t number = FolderListingOf(drive, known->second);
-        if (CurrentListing(drive, number).present) return number;
-        drive.hostOfPath.erase(known);
+    auto known = drive.listingOfPath.find(key);
+    if (known != drive.listingOfPath.end()) {
+        if (CurrentListing(drive, known->second).present) return known->second;
+        drive.listingOfPath.erase(known);
     }
     std::string host = drive.root;
     for (const std::string& part : DirectoryParts(key)) {
@@ -92,7 +91,7 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
     }
     uint32_t number = FolderListingOf(drive, host);
     if (!CurrentListing(drive, number).present) return -1;
-    drive.hostOfPath[key] = host;
+    drive.listingOfPath[key] = number;
     return number;
 }
 

@@ -31,3 +31,21 @@ add_test(NAME twinseek_crosslink
   COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/crosslink_test.py --binary $<TARGET_FILE:twinseek>
           --work ${TWINSEEK_WORK} ${crosslink_build})
 set_tests_properties(twinseek_crosslink PROPERTIES LABELS twinseek TIMEOUT 300)
+
+# The finder linked with tests/twinseek/probe.cpp, which counts its searches,
+# caps the memory left after the tables and can change a drive during the
+# report; batches.py compares its output with the finder's own.
+file(GLOB PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twinseek/*.cpp)
+add_executable(twinseek_probe ${PROBE_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
+target_compile_options(twinseek_probe PRIVATE ${SHARED_FLAGS})
+target_link_libraries(twinseek_probe PRIVATE common host_drives host_runtime host_twinseek_help)
+foreach(wrapped _Z9FindFirstRK4TextILi255EEhR12SearchRecord _Z16LargestFreeBlockv _Z11HeapReservej
+                _Z11HeapReleaseR9HeapBlock)
+  target_link_options(twinseek_probe PRIVATE -Wl,--wrap=${wrapped})
+endforeach()
+foreach(name worst ends two bigrun random walks change)
+  add_test(NAME twinseek.batches.${name}
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/batches.py --binary $<TARGET_FILE:twinseek>
+            --probe $<TARGET_FILE:twinseek_probe> --work ${TWINSEEK_WORK} ${name})
+  set_tests_properties(twinseek.batches.${name} PROPERTIES LABELS twinseek TIMEOUT 900)
+endforeach()

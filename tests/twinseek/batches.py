@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""The report lists several runs per walk when memory is left over after the
+two tables; these tests check that it writes what one walk per run writes.
+
+    batches.py --binary BIN --probe PROBE --work DIR TEST
+
+BIN is the finder, PROBE the finder linked with probe.cpp (PROBE_SPARE caps
+the memory left after the tables, PROBE_LOG counts the walks, PROBE_CHANGE
+changes a drive between the scan and the report). Every output is compared,
+closing line aside, with the probe's at PROBE_SPARE=0, where the detection
+compares in place and the report walks once per run, and with the finder's at
+DOS_HEAP_BYTES=105721, the least that passes the memory test (8193 bytes left).
+
+TEST is one of:
+  worst    8000 files in 4000 runs, image and folder, by stamp and size
+  ends     the 4001-run ends, with the same dots before them
+  two      two drives, a run's files on the first drive before the second's
+  bigrun   a run of 400 files with long names, more than the batch memory
+  random   seeded random trees, one and two drives, both modes
+  walks    the worst case's report takes a handful of walks, not 4000
+  change   files added and removed after the scan end the report normally
+"""
+import argparse
+import hashlib
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import run_cases  # noqa: E402  (the images, folders and the closing pattern)
+
+CLOSING = re.compile(run_cases.CLOSING + rb"\r\n\Z")
+WORK = None
+
+
+class Failure(Exception):
+    pass
+
+
+def image(description):
+    """A FAT image of a description, built once in WORK by the hash of the
+    description and of mkimage.py."""
+    with open(description, "rb") as f, open(run_cases.MKIMAGE, "rb") as g:
+        digest = hashlib.sha256(f.read() + g.read()).hexdigest()[:16]
+    key = "%s-%s.img" % (os.path.splitext(os.path.basename(description))[0], digest)
+
+    def make(out):
+        r = subprocess.run([sys.executable, run_cases.MKIMAGE, description, out], capture_output=True)
+        if r.returncode != 0:
+            raise Failure("mkimage %s failed:\n%s" % (description, r.stderr.decode(errors="replace")))
+
+    return run_cases.locked_build(WORK, key, make)
+
+
+def folder(description):
+    name = os.path.splitext(os.path.basename(description))[0]
+    return run_cases.build_folder({"kind": "folder", "name": name, "description": description,
+                                   "where": description}, WORK)
+
+
+def run(binary, drives, args, **settings):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("DOS_", "PROBE_"))}
+    env.update(TZ="UTC", DOS_DRIVES=";".join("%s=%s" % (chr(ord("C") + i), d) for i, d in enumerate(drives)))
+    env.update({k: str(v) for k, v in settings.items()})
+    r = subprocess.run([binary] + args, env=env, capture_output=True, timeout=600)
+    if r.returncode != 0 or r.stderr:
+        raise Failure("%s %s %s: status %d, %s" % (binary, drives, args, r.returncode, r.stderr.decode()))
+    return r.stdout
+
+
+def body(output, what):
+    """The output without its closing line, which must be there unless the
+    output ends at the 4001st run."""
+    if output.endswith(b"OUT OF MEMORY, OVER 4000 OCCURRENCES\r\n"):
+        return output
+    m = CLOSING.search(output)
+    if not m:
+        raise Failure(what + ": no closing line at the end")
+    return output[:m.start()]
+
+
+def walks_of(probe, drives, args, **settings):
+    log = os.path.join(WORK, "probe.log")
+    out = run(probe, drives, args, PROBE_LOG=log, **settings)
+    with open(log) as f:
+        return out, int(f.read().split()[3])
+
+
+def same_at_every_budget(a, drives, args, what):
+    """The finder at its default heap, the finder at the least heap that passes
+    the memory test, and the probe with no memory to spare: the same bytes."""
+    want = body(run(a.probe, drives, args, PROBE_SPARE=0), what + " with no memory to spare")
+    if b"Runtime error" in want:
+        raise Failure(what + ": " + want.decode("cp437")[-200:])
+    for label, output in (("default heap", run(a.binary, drives, args)),
+                          ("DOS_HEAP_BYTES=105721", run(a.binary, drives, args, DOS_HEAP_BYTES=105721)),
+                          ("PROBE_SPARE=30000", run(a.probe, drives, args, PROBE_SPARE=30000))):
+        got = body(output, what + " at " + label)
+        if got != want:
+            at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
+            raise Failure("%s at %s differs from one walk per run at byte %d:\n  want %r\n  got  %r"
+                          % (what, label, at, want[at - 80:at + 80], got[at - 80:at + 80]))
+    return want
+
+
+def test_worst(a):
+    desc = os.path.join(HERE, "runs4000.disk")
+    for drive in (image(desc), folder(desc)):
+        for args in ([], ["/s"]):
+            out = same_at_every_budget(a, [drive], args, "runs4000 %s %s" % (drive[-4:], args))
+            if b"Found %d runs" % (1000 if args else 4000) not in out:
+                raise Failure("runs4000: not the runs expected")
+
+
+def test_ends(a):
+    for name, args in (("runs4001.disk", []), ("runs4001size.disk", ["/s"])):
+        out = same_at_every_budget(a, [image(os.path.join(HERE, name))], args, name)
+        if not out.endswith(b"." * 120 + b"\x07OUT OF MEMORY, OVER 4000 OCCURRENCES\r\n"):
+            raise Failure(name + ": not the 4001-run end")
+
+
+def test_two(a):
+    tree, other = image(os.path.join(HERE, "tree.disk")), image(os.path.join(HERE, "other.disk"))
+    for drives in ([tree, other], [other, tree]):
+        for args in (["c:", "d:"], ["c:", "d:", "/s"], ["d:", "c:"]):
+            same_at_every_budget(a, drives, args, "two drives %s" % args)
+
+
+def bigrun_description(path):
+    lines = ["format fat16", "dir A", "dir B"]
+    lines += ['file "A/a file with a long name to fill the memory %03d.txt" size=4242' % n for n in range(400)]
+    lines += ["file B/PAIR%d.X size=%d" % (n, 100 + n // 2) for n in range(40)]
+    lines += ["file B/LATE.X size=4242"]
+    write(path, lines)
+
+
+def test_bigrun(a):
+    desc = os.path.join(WORK, "bigrun.disk")
+    bigrun_description(desc)
+    drive = folder(desc)
+    for spare in (0, 2000, 6000, 20000):
+        for args in ([], ["/s"]):
+            want = body(run(a.probe, [drive], args, PROBE_SPARE=0), "bigrun")
+            got = body(run(a.probe, [drive], args, PROBE_SPARE=spare), "bigrun")
+            if got != want:
+                raise Failure("bigrun at PROBE_SPARE=%d differs" % spare)
+    same_at_every_budget(a, [drive], [], "bigrun")
+
+
+def write(path, lines):
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def random_description(seed, path, fat):
+    """A tree of nested directories, a few hidden or system ones, files of a
+    handful of sizes and stamps so that runs form, some flagged; with 8.3
+    names on a FAT image, long ones on a folder."""
+    rng = random.Random(seed)
+    lines = ["# random tree, seed %d" % seed, "format fat16"]
+    dirs = [""]
+    sizes = [rng.randrange(1, 5000) for _ in range(rng.randrange(3, 40))]
+    stamps = ["19%02d-0%d-1%d 1%d:2%d:%d0" % (rng.randrange(81, 99), rng.randrange(1, 9), rng.randrange(0, 9),
+                                              rng.randrange(0, 9), rng.randrange(0, 9), 2 * rng.randrange(0, 3))
+              for _ in range(rng.randrange(1, 5))]
+    for n in range(rng.randrange(50, 400)):
+        parent = rng.choice(dirs)
+        if rng.random() < 0.12 and len(dirs) < 30:
+            name = ("D%d" % n) if fat else "dir %d%s" % (n, "x" * rng.randrange(0, 40))
+            attr = rng.choice(["", "", "", "", "h", "s"])
+            lines.append('dir "%s%s"%s' % (parent, name, " attr=" + attr if attr else ""))
+            dirs.append(parent + name + "/")
+            continue
+        name = ("F%d.%s" % (n, rng.choice(["TXT", "DAT", "X"]))) if fat else "file %d %s.txt" % (n, "y" * rng.randrange(0, 60))
+        attr = "".join(c for c in "rhs" if rng.random() < 0.1)
+        lines.append('file "%s%s" size=%d stamp=%s%s' % (parent, name, rng.choice(sizes), rng.choice(stamps),
+                                                       " attr=" + attr if attr else ""))
+    write(path, lines)
+
+
+def test_random(a):
+    drives = []
+    for seed in range(1, 7):
+        desc = os.path.join(WORK, "random%d.disk" % seed)
+        fat = seed % 2 == 1
+        random_description(seed, desc, fat)
+        drives.append(image(desc) if fat else folder(desc))
+    for n, drive in enumerate(drives):
+        for args in ([], ["/s"]):
+            same_at_every_budget(a, [drive], args, "random tree %d %s" % (n + 1, args))
+    for first, second in ((0, 1), (2, 3), (5, 4)):
+        for args in (["c:", "d:"], ["c:", "d:", "/s"]):
+            same_at_every_budget(a, [drives[first], drives[second]], args,
+                                 "random trees %d and %d %s" % (first + 1, second + 1, args))
+
+
+def test_walks(a):
+    desc = os.path.join(HERE, "runs4000.disk")
+    for drive in (image(desc), folder(desc)):
+        _, walks = walks_of(a.probe, [drive], [])
+        report = walks - 1
+        if not 1 <= report <= 8:
+            raise Failure("the report of 4000 runs took %d walks" % report)
+        _, walks = walks_of(a.probe, [drive], [], PROBE_SPARE=0)
+        if walks != 4001:
+            raise Failure("with no memory to spare the report took %d walks, not 4000" % (walks - 1))
+        print("%s: %d walks of the report" % (os.path.basename(drive), report))
+
+
+def change_description(path):
+    lines = ["format fat16", "file AA.TXT size=10", "file AB.TXT size=10", "dir SUB"]
+    lines += ["file SUB/F%03d.DAT size=%d" % (n, 20 + n // 2) for n in range(300)]
+    lines += ["dir TAIL", "file TAIL/Z1.TXT size=10", "file TAIL/Z2.TXT size=555", "file TAIL/Z3.TXT size=555"]
+    write(path, lines)
+
+
+def test_change(a):
+    desc = os.path.join(WORK, "change.disk")
+    change_description(desc)
+    base = folder(desc)
+    stamp = "touch -d '2000-01-01 00:00:00 UTC'"
+    changes = [("an early file removed", "rm %s/AB.TXT", True),
+               ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", True),
+               ("a directory removed", "rm -r %s/SUB", True),
+               ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", False),
+               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", True)]
+    for what, command, like_one_walk in changes:
+        outputs = []
+        for spare in ("", 0):
+            tree = os.path.join(WORK, "changing")
+            shutil.rmtree(tree, ignore_errors=True)
+            shutil.copytree(base, tree, symlinks=True)
+            settings = dict(PROBE_CHANGE=command.replace("%s", tree), PROBE_CHANGE_AT=2)
+            if spare != "":
+                settings["PROBE_SPARE"] = spare
+            out = body(run(a.probe, [tree], [], **settings), what)
+            if not re.search(rb"\r\nChecked 305 files\. Found \d+ runs of multiples\.\r\n\r\n\Z", out):
+                raise Failure(what + ": no summary of the scan's 305 files at the end")
+            outputs.append(out)
+        if like_one_walk and outputs[0] != outputs[1]:
+            raise Failure(what + ": not what one walk per run lists")
+
+
+TESTS = {"worst": test_worst, "ends": test_ends, "two": test_two, "bigrun": test_bigrun,
+         "random": test_random, "walks": test_walks, "change": test_change}
+
+
+def main():
+    global WORK
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--probe", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("test", choices=sorted(TESTS))
+    a = ap.parse_args()
+    a.binary, a.probe = os.path.abspath(a.binary), os.path.abspath(a.probe)
+    WORK = os.path.abspath(a.work)
+    os.makedirs(WORK, exist_ok=True)
+    try:
+        TESTS[a.test](a)
+    except (Failure, run_cases.CaseError) as e:
+        print("FAIL " + str(e))
+        return 1
+    print("ok   " + a.test)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,71 @@
+// Linked into twinseek_probe with --wrap for the searches and the heap:
+//   PROBE_LOG=FILE        at the end, "searches N walks W" into FILE: every
+//                         FindFirst, and those that begin a walk (the files
+//                         of a root, mask 3Fh)
+//   PROBE_SPARE=BYTES     what the heap has left once the two tables are
+//                         taken is at most BYTES (0: nothing to spare)
+//   PROBE_CHANGE=COMMAND  a shell command run just before walk number
+//   PROBE_CHANGE_AT=W     W begins (the scan of one drive is walk 1), to
+//                         change a drive between the scan and the report
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/heap.h"
+#include "platform/search.h"
+
+#define WRAPPED(name) asm("__wrap_" name)
+#define REAL(name) asm("__real_" name)
+uint16_t RealFindFirst(const ShortString&, uint8_t, SearchRecord&) REAL("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
+uint32_t RealLargestFreeBlock() REAL("_Z16LargestFreeBlockv");
+HeapBlock RealHeapReserve(uint32_t) REAL("_Z11HeapReservej");
+void RealHeapRelease(HeapBlock&) REAL("_Z11HeapReleaseR9HeapBlock");
+
+static long Searches, Walks, Blocks;
+
+static void WriteLog() {
+    const char* path = getenv("PROBE_LOG");
+    if (path == nullptr) return;
+    if (FILE* f = fopen(path, "w")) {
+        fprintf(f, "searches %ld walks %ld\n", Searches, Walks);
+        fclose(f);
+    }
+}
+
+static bool BeginsWalk(const ShortString& pattern, uint8_t mask) {
+    return mask == AttrAny && pattern.length == 6 && memcmp(pattern.chars + 1, ":\\*.*", 5) == 0;
+}
+
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record)
+    WRAPPED("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
+    if (Searches++ == 0) atexit(WriteLog);
+    if (BeginsWalk(pattern, mask)) {
+        Walks++;
+        const char* at = getenv("PROBE_CHANGE_AT");
+        const char* command = getenv("PROBE_CHANGE");
+        if (at != nullptr && command != nullptr && atol(at) == Walks && system(command) != 0) abort();
+    }
+    return RealFindFirst(pattern, mask, record);
+}
+
+uint32_t ProbeLargestFreeBlock() WRAPPED("_Z16LargestFreeBlockv");
+uint32_t ProbeLargestFreeBlock() {
+    uint32_t free = RealLargestFreeBlock();
+    const char* spare = getenv("PROBE_SPARE");
+    if (Blocks < 2 || spare == nullptr) return free;
+    uint32_t most = (uint32_t)strtoul(spare, nullptr, 10);
+    return free < most ? free : most;
+}
+
+HeapBlock ProbeHeapReserve(uint32_t size) WRAPPED("_Z11HeapReservej");
+HeapBlock ProbeHeapReserve(uint32_t size) {
+    Blocks++;
+    return RealHeapReserve(size);
+}
+
+void ProbeHeapRelease(HeapBlock& block) WRAPPED("_Z11HeapReleaseR9HeapBlock");
+void ProbeHeapRelease(HeapBlock& block) {
+    if (block.size != 0) Blocks--;
+    RealHeapRelease(block);
+}

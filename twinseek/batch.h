@@ -1,0 +1,30 @@
+// Several runs listed in one walk: the first run of a batch is written as the
+// walk finds its files, the files of the later runs are kept in memory left
+// over after the two tables and written in run order after the walk, and the
+// walk stops once it has passed the batch's last member.
+#pragma once
+#include <stdint.h>
+#include "common/shortstring.h"
+#include "platform/search.h"
+#include "twinseek/finder.h"
+
+// Takes what the heap has left and learns where each of the count runs ends
+// in walk order; false, and nothing taken, when too little is free for it.
+bool StartBatches(int32_t count);
+// Gives the memory back.
+void EndBatches();
+
+// A batch from run first on, as many runs as the memory seems to hold.
+void PlanBatch(int32_t first);
+// A walk that lists the files of stamp alone, to its end.
+void PlanSingleRun(const FileStamp& stamp, bool size);
+
+// Each file a walk finds, in walk order: written, kept or passed over. False
+// once the batch's last member is passed and the walk may stop.
+bool TakeFile(const ShortString& dir, const SearchRecord& found);
+
+// The batch's last run, which may be fewer than planned when the memory ran
+// out during the walk.
+int32_t BatchLastRun();
+// Writes the kept runs after the first, each with its empty line.
+void WriteKeptRuns();
