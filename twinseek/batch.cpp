@@ -1,16 +1,15 @@
 // The report's batches. Its memory block holds, for the whole report, the
-// run keys sorted (a file's run is found by binary search), each run's last
-// member, the FileTable number of its last file, and the run of each FileTable
-// entry (0 for none), which spares the search while the walk is in step with
-// the scan; for the batch at hand,
-// how far the walk must go for its runs so far, the chain of kept files of
+// run keys sorted (a file's run is found by binary search) and the run of
+// each FileTable entry (0 for none), which spares the search while the walk
+// is in step with the scan; for the batch at hand, the chain of kept files of
 // each later run, and the kept files themselves. A kept file points to its
 // directory text, kept once for the files that follow it from there.
 //
 // The walk follows the scan's order, so while every file it meets is the
-// scan's file of that number the members' numbers hold and the walk can stop
-// after the last one. A drive changed since the scan breaks that step: the
-// walk then goes to its end and each run lists what it finds.
+// scan's file of that number, that number tells its run. A drive changed
+// since the scan breaks that step: from there each file's run is searched
+// for. Every walk goes to the drive's end, so a file that appeared after the
+// scan is listed with its run, as a walk per run would list it.
 #include "twinseek/batch.h"
 #include <stddef.h>
 #include "common/console.h"
@@ -46,20 +45,17 @@ static const uint32_t LaterRunBytes = 64;
 
 static HeapBlock Memory;
 static int32_t Runs;
-static uint32_t LastAt;   // a 16-bit last member per run
 static uint32_t RunAt;    // a 16-bit run per FileTable entry
 static uint32_t BatchAt;  // where the batch's part begins
 
 static FileStamp Lead;  // the batch's first run, written as it is found
 static bool BySize;
 static int32_t LeadRun, LastRun;
-static uint32_t ReachAt;   // per run of the batch: the last member up to it
 static uint32_t ChainAt;   // per later run: its Chain
 static uint32_t KeptAt;    // where the kept records begin
 static uint32_t FreeAt;    // the first byte not yet used
 static int32_t Position;   // the files this walk has met
 static bool InStep;        // each of them the scan's file of that number
-static int32_t StopAt;     // the batch's last member; 0: no stop
 static uint32_t KeptDirAt; // the last directory text kept, 0 for none
 static ShortString KeptDir;
 static uint8_t Moving[KeptBytes + 255];  // a record on its way down
@@ -104,7 +100,7 @@ static int32_t RunOfKey(const FileStamp& stamp) {
 }
 
 bool StartBatches(int32_t count) {
-    uint32_t fixed = ((uint32_t)count * (KeyedBytes + 2) + (uint32_t)FileCount * 2 + 3) & ~3u;
+    uint32_t fixed = ((uint32_t)count * KeyedBytes + (uint32_t)FileCount * 2 + 3) & ~3u;
     uint32_t free = LargestFreeBlock();
     if (count < 1 || free < fixed + LaterRunBytes) return false;
     Memory = HeapReserve(free);
@@ -112,17 +108,14 @@ bool StartBatches(int32_t count) {
     BySize = SizeOnly;
     for (int32_t run = 1; run <= count; run++) StoreKeyed(Memory, 0, run - 1, KeyedEntry{LoadStamp(RunTable, run), (uint16_t)run});
     SortKeyed(Memory, 0, count, BySize);
-    LastAt = (uint32_t)count * KeyedBytes;
-    RunAt = LastAt + (uint32_t)count * 2;
+    RunAt = (uint32_t)count * KeyedBytes;
     BatchAt = fixed;
     FileStamp chunk[StampChunk];
     for (int32_t from = 1; from <= FileCount; from += StampChunk) {
         int32_t n = FileCount - from + 1 < StampChunk ? FileCount - from + 1 : StampChunk;
         LoadStamps(FileTable, from, chunk, n);
         for (int32_t k = 0; k < n; k++) {
-            int32_t run = RunOfKey(chunk[k]);
-            Store16(RunAt + (uint32_t)(from + k - 1) * 2, (uint16_t)run);
-            if (run != 0) Store16(LastAt + (uint32_t)(run - 1) * 2, (uint16_t)(from + k));
+            Store16(RunAt + (uint32_t)(from + k - 1) * 2, (uint16_t)RunOfKey(chunk[k]));
         }
     }
     return true;
@@ -137,17 +130,9 @@ void PlanBatch(int32_t first) {
     int32_t later = (int32_t)((room - 2) / LaterRunBytes);
     if (later > Runs - first) later = Runs - first;
     LastRun = first + later;
-    ReachAt = BatchAt;
-    ChainAt = (ReachAt + (uint32_t)(later + 1) * 2 + 3) & ~3u;
+    ChainAt = BatchAt;
     KeptAt = FreeAt = ChainAt + (uint32_t)later * sizeof(Chain);
-    uint16_t reach = 0;
-    for (int32_t run = first; run <= LastRun; run++) {
-        uint16_t last = Load16(LastAt + (uint32_t)(run - 1) * 2);
-        if (last > reach) reach = last;
-        Store16(ReachAt + (uint32_t)(run - first) * 2, reach);
-    }
     Zero(ChainAt, KeptAt - ChainAt);
-    StopAt = reach;
     Position = 0;
     InStep = true;
     KeptDirAt = 0;
@@ -157,7 +142,6 @@ void PlanSingleRun(const FileStamp& stamp, bool size) {
     Lead = stamp;
     BySize = size;
     LeadRun = LastRun = 0;
-    StopAt = 0;
     Position = 0;
     InStep = false;
 }
@@ -221,7 +205,6 @@ static void DropLaterRuns() {
 // before it.
 static void EndBatchBefore(int32_t run) {
     LastRun = run - 1;
-    StopAt = Load16(ReachAt + (uint32_t)(LastRun - LeadRun) * 2);
     DropLaterRuns();
 }
 
@@ -249,7 +232,7 @@ static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found)
     Link(run, at);
 }
 
-bool TakeFile(const ShortString& dir, const SearchRecord& found) {
+void TakeFile(const ShortString& dir, const SearchRecord& found) {
     Position++;
     FileStamp stamp{found.size, found.dateTime};
     if (InStep) {
@@ -265,7 +248,6 @@ bool TakeFile(const ShortString& dir, const SearchRecord& found) {
         else if (run > LeadRun && run <= LastRun)
             Keep(run, dir, found);
     }
-    return !(InStep && Position >= StopAt && StopAt != 0);
 }
 
 int32_t BatchLastRun() { return LastRun; }

@@ -1,7 +1,6 @@
 // Several runs listed in one walk: the first run of a batch is written as the
 // walk finds its files, the files of the later runs are kept in memory left
-// over after the two tables and written in run order after the walk, and the
-// walk stops once it has passed the batch's last member.
+// over after the two tables and written in run order after the walk.
 #pragma once
 #include <stdint.h>
 #include "common/shortstring.h"
@@ -19,9 +18,8 @@ void PlanBatch(int32_t first);
 // A walk that lists the files of stamp alone, to its end.
 void PlanSingleRun(const FileStamp& stamp, bool size);
 
-// Each file a walk finds, in walk order: written, kept or passed over. False
-// once the batch's last member is passed and the walk may stop.
-bool TakeFile(const ShortString& dir, const SearchRecord& found);
+// Each file a walk finds, in walk order: written, kept or passed over.
+void TakeFile(const ShortString& dir, const SearchRecord& found);
 
 // The batch's last run, which may be fewer than planned when the memory ran
 // out during the walk.

@@ -11,8 +11,7 @@
 
 // The walk of the disk scan, handing each file to the batch. Its frames hold
 // only the search record and the work text; the batch's state lies outside.
-// False once the batch needs no more of the walk.
-static bool WalkRuns(const ShortString& dir, const ShortString& mask) {
+static void WalkRuns(const ShortString& dir, const ShortString& mask) {
     StackCheck((uint16_t)(sizeof(SearchRecord) + sizeof(ShortString) + 64));
     SearchRecord found;
     ShortString path;
@@ -21,7 +20,7 @@ static bool WalkRuns(const ShortString& dir, const ShortString& mask) {
     Append(path, mask);
     for (uint16_t code = FindFirst(path, AttrAny, found); code == 0; code = FindNext(found)) {
         if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
-        if (!TakeFile(dir, found)) return false;
+        TakeFile(dir, found);
     }
 
     Store(path, dir);
@@ -31,9 +30,8 @@ static bool WalkRuns(const ShortString& dir, const ShortString& mask) {
         Store(path, dir);
         Append(path, found.name);
         Append(path, "\\");
-        if (!WalkRuns(path, mask)) return false;
+        WalkRuns(path, mask);
     }
-    return true;
 }
 
 void ListRunFiles(const ShortString& dir, const ShortString& mask, const FileStamp& stamp) {
@@ -72,7 +70,8 @@ void ReportRuns(int32_t count) {
     }
     for (int32_t first = 1; first <= count; first = BatchLastRun() + 1) {
         PlanBatch(first);
-        if (WalkRuns(FirstDevice, Literal("*.*")) && TwoDevices) WalkRuns(SecondDevice, Literal("*.*"));
+        WalkRuns(FirstDevice, Literal("*.*"));
+        if (TwoDevices) WalkRuns(SecondDevice, Literal("*.*"));
         EndLine();
         WriteKeptRuns();
     }

@@ -223,12 +223,13 @@ def test_change(a):
     change_description(desc)
     base = folder(desc)
     stamp = "touch -d '2000-01-01 00:00:00 UTC'"
-    changes = [("an early file removed", "rm %s/AB.TXT", True),
-               ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", True),
-               ("a directory removed", "rm -r %s/SUB", True),
-               ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", False),
-               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", True)]
-    for what, command, like_one_walk in changes:
+    # Each change gives what a walk per run lists, the late file with its run.
+    changes = [("an early file removed", "rm %s/AB.TXT", None),
+               ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", b"AC.TXT"),
+               ("a directory removed", "rm -r %s/SUB", None),
+               ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", b"Z4.TXT"),
+               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None)]
+    for what, command, listed in changes:
         outputs = []
         for spare in ("", 0):
             tree = os.path.join(WORK, "changing")
@@ -240,8 +241,10 @@ def test_change(a):
             out = body(run(a.probe, [tree], [], **settings), what)
             if not re.search(rb"\r\nChecked 305 files\. Found \d+ runs of multiples\.\r\n\r\n\Z", out):
                 raise Failure(what + ": no summary of the scan's 305 files at the end")
+            if listed is not None and listed not in out:
+                raise Failure(what + ": the new file is not listed")
             outputs.append(out)
-        if like_one_walk and outputs[0] != outputs[1]:
+        if outputs[0] != outputs[1]:
             raise Failure(what + ": not what one walk per run lists")
 
 
