@@ -7,8 +7,9 @@
 #include "platform/search.h"
 #include "twinseek/finder.h"
 
-// Takes what the heap has left and learns where each of the count runs ends
-// in walk order; false, and nothing taken, when too little is free for it.
+// Takes what the heap has left, sorts the count run keys into it and notes
+// the run of each FileTable entry; false, and nothing taken, when too little
+// is free for it.
 bool StartBatches(int32_t count);
 // Gives the memory back.
 void EndBatches();

@@ -36,14 +36,14 @@ ShortString FileStampText(uint32_t time) {
     return text;
 }
 
-// A host folder's names may hold control bytes; written as they are, a CR or
-// LF would break the report's lines.
+// A name may hold control bytes (a host folder's, a damaged disk's); written
+// as they are, a CR or LF would break the report's lines. Byte by byte, so
+// that no copy of the text sits on the stack below the deepest walk level.
 static void PutName(const ShortString& name) {
-    ShortString shown;
-    Store(shown, name);
-    for (int i = 0; i < shown.length; i++)
-        if ((uint8_t)shown.chars[i] < 0x20) shown.chars[i] = '?';
-    Put(shown);
+    for (int i = 0; i < name.length; i++) {
+        char c = name.chars[i];
+        PutChar((uint8_t)c < 0x20 ? '?' : c);
+    }
 }
 
 void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {

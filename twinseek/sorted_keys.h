@@ -17,11 +17,11 @@ static_assert(offsetof(KeyedEntry, entry) == sizeof(FileStamp), "the entry follo
 KeyedEntry LoadKeyed(const HeapBlock& block, uint32_t at, int32_t k);
 void StoreKeyed(const HeapBlock& block, uint32_t at, int32_t k, const KeyedEntry& keyed);
 
-// Key order: size, then date-time unless size alone counts, then entry number,
-// so that the first of equal keys is the earliest entry.
+// Key order: size, then date-time unless size alone counts.
 bool KeyBefore(const FileStamp& a, const FileStamp& b, bool size);
 bool SameKey(const FileStamp& a, const FileStamp& b, bool size);
 
 // Sorts the count records from byte at of block, in place (heapsort: no
-// recursion, no memory of its own).
+// recursion, no memory of its own), by key and then by entry number, so that
+// the first of equal keys is the earliest entry.
 void SortKeyed(const HeapBlock& block, uint32_t at, int32_t count, bool size);

@@ -125,9 +125,10 @@ static bool FatNearFront(FatVolume& volume) {
 // is a damaged volume that holds nothing.
 static bool LocateVolume(FatVolume& volume) {
     if (ReadBootSector(volume, 0)) return true;
-    if (HasSignature(volume, 0)) {
+    const uint8_t* read = HasSignature(volume, 0) ? FatRead(volume, MBR_Table, 4 * SZ_PTE) : nullptr;
+    if (read != nullptr) {
         uint8_t table[4 * SZ_PTE];
-        memcpy(table, FatRead(volume, MBR_Table, sizeof table), sizeof table);
+        memcpy(table, read, sizeof table);
         for (int i = 0; i < 4; i++) {
             const uint8_t* entry = table + i * SZ_PTE;
             uint32_t start = Load32(entry + PTE_StLba);
