@@ -5,9 +5,9 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 QUIET = -DCMAKE_RULE_MESSAGES=OFF
 
-.PHONY: all setup configure demo test dos install dist clean
+.PHONY: all setup configure demo test dos windows install dist clean
 
-# The programs, host and DOS; the test programs are left to `make test`.
+# The programs, host, DOS and Windows; the test programs are left to `make test`.
 all: configure
 	@cmake --build build -j $(JOBS)
 
@@ -23,6 +23,10 @@ demo: configure
 
 dos: all
 	@cmake --build build --target dos
+
+# build/windows/twinseek.exe and blinkup.exe (MinGW-w64).
+windows: all
+	@cmake --build build --target windows
 
 test: all
 	@python3 tests/dos/run_dos.py --find-boot || [ $$? -eq 77 ]

@@ -14,6 +14,10 @@ check mkfs.fat dosfstools
 check fsck.fat dosfstools
 check dosbox dosbox
 check qemu-system-i386 qemu-system-x86
+# The Windows programs and their tests under wine.
+check x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+check wine wine
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 # `setup.sh packaging`: also what make dist and its tests need.
 if [ "${1:-}" = packaging ]; then
   check git git

@@ -2,12 +2,13 @@
 #include <time.h>
 
 #include "platform/clock.h"
+#include "platform/host/os.h"
 
 static struct tm Now(long& nanoseconds) {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm local;
-    localtime_r(&ts.tv_sec, &local);
+    struct tm local = {};
+    HostLocalTime(ts.tv_sec, local);
     nanoseconds = ts.tv_nsec;
     return local;
 }

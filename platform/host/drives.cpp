@@ -1,14 +1,8 @@
 // The host's mount table: DOS_DRIVES names each drive's FAT image or folder,
-// as a DOS emulator's mount commands would. Without it drive C: is the
-// working directory. The first drive named is the current drive; the
+// as a DOS emulator's mount commands would. Without it the system's own
+// drives serve (os.h). The first drive named is the current drive; the
 // current directory of every drive is its root.
-#include <errno.h>
-#include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -17,6 +11,7 @@
 #include "platform/host/fat.h"
 #include "platform/host/folder.h"
 #include "platform/host/host.h"
+#include "platform/host/os.h"
 #include "platform/search.h"
 
 // What reaches a FAT drive's search of a pattern; a folder takes all 255.
@@ -32,44 +27,37 @@ static char CurrentLetter = 'C';
 
 [[noreturn]] static void BadEntry(const std::string& entry, const std::string& why) {
     std::string line = "DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
-    if (write(2, line.data(), line.size()) < 0) {
-    }
+    WriteError(line.data(), (unsigned)line.size());
     exit(2);
 }
 
 // A drive's image or folder; false and the reason when the path is neither.
 static bool Mount(Drive& drive, const std::string& path, std::string& why) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        why = strerror(errno);
-        return false;
-    }
-    if (S_ISREG(st.st_mode)) {
+    HostPathKind kind = KindOfPath(path, why);
+    if (kind == HostMissing) return false;
+    if (kind == HostPlainFile) {
         drive.fat = OpenFatImage(path, why);
         return drive.fat != nullptr;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind != HostFolder) {
         why = "neither a FAT image nor a folder";
         return false;
     }
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        why = strerror(errno);
-        return false;
-    }
+    std::string real;
+    if (!RealFolder(path, real, why)) return false;
     drive.folder = OpenFolder(real);
-    free(real);
     return true;
 }
 
 void StartDrives() {
-    const char* value = getenv("DOS_DRIVES");
-    if (value == nullptr) {
-        std::string why;
-        Mount(Drives['C' - 'A'], ".", why);
+    std::string text;
+    if (!HostVariable("DOS_DRIVES", text)) {
+        std::string roots[26], why;
+        CurrentLetter = DefaultDrives(roots);
+        for (int i = 0; i < 26; i++)
+            if (!roots[i].empty()) Mount(Drives[i], roots[i], why);
         return;
     }
-    std::string text = value;
     bool first = true;
     size_t start = 0;
     while (start <= text.size()) {

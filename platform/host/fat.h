@@ -97,7 +97,7 @@ struct FatTrail {
 };
 
 struct FatVolume {
-    int file;  // the image file, read with pread
+    intptr_t file;  // the image file (os.h)
     uint64_t imageSize;
     FatCache cache;
     // False when the boot sector describes no volume: the drive is there

@@ -2,13 +2,10 @@
 // the cluster chains of its directories. Every read is checked against the
 // image, so a damaged volume, or an image cut short while it is read, ends a
 // chain or a directory early, never reads outside what the file holds.
-#include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/host/fat.h"
+#include "platform/host/os.h"
 
 static const uint64_t PartitionSector = 512;
 
@@ -27,13 +24,13 @@ const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
     uint32_t within = (uint32_t)(at % CacheBlockBytes);
     if (within + count > CacheBlockBytes) {
         if (count > sizeof cache.straddle) return nullptr;
-        ssize_t n = pread(volume.file, cache.straddle, count, (off_t)at);
-        return n == (ssize_t)count ? cache.straddle : nullptr;
+        int64_t n = ReadHostFile(volume.file, cache.straddle, count, at);
+        return n == (int64_t)count ? cache.straddle : nullptr;
     }
     uint32_t place = (uint32_t)(block % CacheBlocks);
     uint8_t* bytes = cache.bytes.data() + (size_t)place * CacheBlockBytes;
     if (cache.block[place] != block) {
-        ssize_t n = pread(volume.file, bytes, CacheBlockBytes, (off_t)(block * CacheBlockBytes));
+        int64_t n = ReadHostFile(volume.file, bytes, CacheBlockBytes, block * CacheBlockBytes);
         if (n < 0) n = 0;
         cache.block[place] = block;
         cache.held[place] = (uint32_t)n;
@@ -176,26 +173,18 @@ static std::vector<uint32_t> FollowChain(FatVolume& volume, uint32_t first) {
 }
 
 FatVolume* OpenFatImage(const std::string& path, std::string& why) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = strerror(errno);
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        why = strerror(errno);
-        close(fd);
-        return nullptr;
-    }
+    intptr_t file;
+    uint64_t size;
+    if (!OpenHostFile(path, file, size, why)) return nullptr;
     FatVolume* volume = new FatVolume();
-    volume->file = fd;
-    volume->imageSize = (uint64_t)st.st_size;
+    volume->file = file;
+    volume->imageSize = size;
     volume->cache.bytes.assign((size_t)CacheBlocks * CacheBlockBytes, 0);
     for (uint64_t& block : volume->cache.block) block = ~0ull;
     volume->usable = true;
     if (volume->imageSize < 512 || !LocateVolume(*volume)) {
         delete volume;
-        close(fd);
+        CloseHostFile(file);
         why = "not a FAT volume";
         return nullptr;
     }
@@ -208,7 +197,7 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
 }
 
 void CloseFatImage(FatVolume* volume) {
-    close(volume->file);
+    CloseHostFile(volume->file);
     delete volume;
 }
 

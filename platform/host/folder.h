@@ -19,11 +19,11 @@ struct FolderEntry {
     uint64_t size;
 };
 
-// One directory as last read, kept while it holds. A watched directory
-// (inotify) is read again after the kernel reports a change in it. Any other
-// is checked by one stat at each use and read again when its inode, mtime or
-// ctime differ; a listing read within moments of a change is not trusted to
-// show it all and is read again at its next use.
+// One directory as last read, kept while it holds. On Linux a watched
+// directory (inotify) is read again after the kernel reports a change in it.
+// Any other, and every directory on Windows, is checked at each use and read
+// again when its identity or stamps differ; a listing read within moments of
+// a change is not trusted to show it all and is read again at its next use.
 struct FolderListing {
     std::string host;
     bool present;  // false: gone, or no directory
@@ -51,10 +51,13 @@ struct FolderDrive {
 
 // Listings (folder_listing.cpp).
 uint32_t FolderListingOf(FolderDrive& drive, const std::string& host);
-// The listing as the directory is now: checked, and read again if it changed.
+// The system's reading of listings (linux/ or windows/folder_reading.cpp):
+// a listing made is made known to it; the listing as the directory is now,
+// checked and read again if it changed.
+void TrackListing(FolderListing& listing);
 FolderListing& CurrentListing(FolderDrive& drive, uint32_t number);
 // Packed DOS date-time of a host time, in local time, within 1980 to 2107.
-uint32_t PackedDateTime(time_t t);
+uint32_t PackedDateTime(int64_t t);
 // Position of a name in a listing; entries.size() when it is not there.
 size_t FindListed(const FolderListing& listing, const std::string& name);
 

@@ -1,211 +1,19 @@
-// Reading a host directory into a listing, and keeping it: a walk goes over
-// the same directories again and again. The kernel tells of changes in a
-// watched directory (inotify) and raises SIGIO when it does, so a search of
-// an unchanged directory makes no system call at all; a directory that cannot
-// be watched is checked by one stat instead.
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Listings of host directories, as the system's own reading (os.h) fills
+// them: found by host path, searched by name.
 #include <algorithm>
 
 #include "platform/host/folder.h"
+#include "platform/host/os.h"
 
-static const uint32_t WatchEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
-                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-
-static int Notify = -2;  // the inotify descriptor; -2 before the first use, -1 when there is none
-static volatile sig_atomic_t NotifyPending;
-static int WatchesLeft;  // a share of the user's watches; the rest are others'
-static std::unordered_map<int, std::vector<FolderListing*>> Watched;
-static std::vector<FolderListing*> AllListings;
-
-static void OnNotify(int) { NotifyPending = 1; }
-
-static bool NotifyReady() {
-    if (Notify != -2) return Notify >= 0;
-    Notify = -1;
-    // DOS_DRIVE_WATCHES caps the watches, as DOS_HEAP_BYTES caps the heap,
-    // so that tests can reach the directories checked by stat.
-    long cap = 8192;
-    if (const char* text = getenv("DOS_DRIVE_WATCHES")) cap = strtol(text, nullptr, 10);
-    if (cap <= 0) return false;
-    Notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (Notify < 0) return false;
-    struct sigaction action = {};
-    action.sa_handler = OnNotify;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGIO, &action, nullptr) != 0 || fcntl(Notify, F_SETOWN, getpid()) != 0 ||
-        fcntl(Notify, F_SETFL, O_NONBLOCK | O_ASYNC) != 0) {
-        close(Notify);
-        Notify = -1;
-        return false;
-    }
-    long most = 8192;
-    if (FILE* f = fopen("/proc/sys/fs/inotify/max_user_watches", "r")) {
-        if (fscanf(f, "%ld", &most) != 1) most = 8192;
-        fclose(f);
-    }
-    WatchesLeft = (int)std::min(cap, most / 4);
-    return true;
-}
-
-static void Unwatch(FolderListing& listing, bool dropped) {
-    auto found = Watched.find(listing.watch);
-    listing.watch = -1;
-    if (found == Watched.end()) return;
-    std::vector<FolderListing*>& sharing = found->second;
-    sharing.erase(std::remove(sharing.begin(), sharing.end(), &listing), sharing.end());
-    if (!sharing.empty()) return;
-    if (!dropped) inotify_rm_watch(Notify, found->first);
-    Watched.erase(found);
-    WatchesLeft++;
-}
-
-// Watched before it is read, so no change after the reading goes unseen.
-static void Watch(FolderListing& listing) {
-    if (!NotifyReady() || (listing.watch < 0 && WatchesLeft <= 0)) return;
-    int wd = inotify_add_watch(Notify, listing.host.c_str(), WatchEvents);
-    if (wd == listing.watch) return;
-    if (listing.watch >= 0) Unwatch(listing, false);
-    if (wd < 0) return;
-    std::vector<FolderListing*>& sharing = Watched[wd];
-    if (sharing.empty()) WatchesLeft--;
-    sharing.push_back(&listing);
-    listing.watch = wd;
-}
-
-// A directory moved or gone takes the paths below it along.
-static void StaleBelow(const std::string& host) {
-    std::string prefix = host.back() == '/' ? host : host + "/";
-    for (FolderListing* l : AllListings)
-        if (l->host.compare(0, prefix.size(), prefix) == 0) l->stale = true;
-}
-
-static void TakeNotices() {
-    NotifyPending = 0;
-    alignas(struct inotify_event) char buffer[8192];
-    for (;;) {
-        ssize_t n = read(Notify, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        for (ssize_t at = 0; at < n;) {
-            const struct inotify_event* e = (const struct inotify_event*)(buffer + at);
-            at += (ssize_t)(sizeof(struct inotify_event) + e->len);
-            if (e->mask & IN_Q_OVERFLOW) {
-                for (FolderListing* l : AllListings) l->stale = true;
-                continue;
-            }
-            auto found = Watched.find(e->wd);
-            if (found == Watched.end()) continue;
-            std::vector<FolderListing*> sharing = found->second;
-            for (FolderListing* l : sharing) {
-                l->stale = true;
-                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) StaleBelow(l->host);
-                if (e->mask & IN_IGNORED) Unwatch(*l, true);
-            }
-        }
-    }
-}
-
-// A directory changed less than this long before it was read may have
-// changed again within the same tick of the file system's clock.
-static const long SettleNanoseconds = 1000000000L;
-
-uint32_t PackedDateTime(time_t t) {
+uint32_t PackedDateTime(int64_t t) {
     struct tm local;
-    if (localtime_r(&t, &local) == nullptr) return t < 0 ? 0x00210000u : 0xFF9FBF7Du;
+    if (!HostLocalTime(t, local)) return t < 0 ? 0x00210000u : 0xFF9FBF7Du;
     int year = local.tm_year + 1900;
     if (year < 1980) return 0x00210000u;  // 1980-01-01 00:00:00
     if (year > 2107) return 0xFF9FBF7Du;  // 2107-12-31 23:59:58
     uint32_t date = (uint32_t)(year - 1980) << 9 | (uint32_t)(local.tm_mon + 1) << 5 | (uint32_t)local.tm_mday;
     uint32_t time = (uint32_t)local.tm_hour << 11 | (uint32_t)local.tm_min << 5 | (uint32_t)(local.tm_sec / 2);
     return date << 16 | time;
-}
-
-static bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-static bool Before(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-static void NoteIdentity(FolderListing& listing, const struct stat& st, const struct timespec& readAt) {
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.modified = st.st_mtim;
-    listing.changed = st.st_ctim;
-    struct timespec latest = Before(st.st_mtim, st.st_ctim) ? st.st_ctim : st.st_mtim;
-    latest.tv_sec += SettleNanoseconds / 1000000000L;
-    listing.settled = Before(latest, readAt);
-}
-
-static FolderEntry EntryOf(const std::string& name, const struct stat& st, bool dot) {
-    FolderEntry entry;
-    entry.name = name;
-    bool directory = S_ISDIR(st.st_mode);
-    entry.attribute = directory ? AttrDirectory : 0;
-    if (!dot) {
-        if ((st.st_mode & 0222) == 0) entry.attribute |= AttrReadOnly;
-        if (name[0] == '.') entry.attribute |= AttrHidden;
-    }
-    entry.dateTime = PackedDateTime(st.st_mtim.tv_sec);
-    entry.size = directory ? 0 : (uint64_t)st.st_size;
-    return entry;
-}
-
-static void ReadListing(FolderListing& listing, bool atRoot) {
-    struct timespec readAt;
-    clock_gettime(CLOCK_REALTIME, &readAt);
-    listing.stale = false;
-    Watch(listing);
-    listing.generation++;
-    listing.entries.clear();
-    listing.dots = 0;
-    listing.present = false;
-    struct stat st;
-    int fd = open(listing.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        // A directory that is there but cannot be read holds nothing.
-        if (lstat(listing.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            listing.present = true;
-            NoteIdentity(listing, st, readAt);
-        }
-        return;
-    }
-    DIR* dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-    if (dir == nullptr) {
-        close(fd);
-        return;
-    }
-    listing.present = true;
-    NoteIdentity(listing, st, readAt);
-    struct stat parent;
-    if (!atRoot && fstatat(fd, "..", &parent, 0) == 0) {
-        listing.entries.push_back(EntryOf(".", st, true));
-        listing.entries.push_back(EntryOf("..", parent, true));
-        listing.dots = 2;
-    }
-    while (struct dirent* d = readdir(dir)) {
-        std::string name = d->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
-        if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
-        struct stat entry;
-        if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) continue;
-        listing.entries.push_back(EntryOf(name, entry, false));
-    }
-    closedir(dir);
-    std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
 
 uint32_t FolderListingOf(FolderDrive& drive, const std::string& host) {
@@ -218,38 +26,10 @@ uint32_t FolderListingOf(FolderDrive& drive, const std::string& host) {
     listing->present = false;
     listing->watch = -1;
     listing->stale = true;
-    AllListings.push_back(listing.get());
+    TrackListing(*listing);
     drive.listings.push_back(std::move(listing));
     drive.listingOfHost[host] = number;
     return number;
-}
-
-FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
-    if (NotifyPending) TakeNotices();
-    FolderListing& listing = *drive.listings[number];
-    if (listing.watch >= 0 && !listing.stale) return listing;
-    // Never read yet: the reading itself finds out whether it is a directory.
-    if (listing.generation == 0) {
-        ReadListing(listing, listing.host == drive.root);
-        return listing;
-    }
-    struct stat st;
-    if (lstat(listing.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (listing.watch >= 0) Unwatch(listing, false);
-        if (listing.present || !listing.entries.empty()) {
-            listing.generation++;
-            listing.entries.clear();
-            listing.dots = 0;
-        }
-        listing.present = false;
-        listing.settled = false;
-        return listing;
-    }
-    if (listing.stale || !listing.settled || !listing.present || st.st_dev != listing.device ||
-        st.st_ino != listing.inode ||
-        !SameTime(st.st_mtim, listing.modified) || !SameTime(st.st_ctim, listing.changed))
-        ReadListing(listing, listing.host == drive.root);
-    return listing;
 }
 
 size_t FindListed(const FolderListing& listing, const std::string& name) {

@@ -80,7 +80,7 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
         if (part == "..") {
             if (host == drive.root) return -1;
             size_t slash = host.rfind('/');
-            host = slash == 0 ? "/" : host.substr(0, slash);
+            host = slash < drive.root.size() ? drive.root : host.substr(0, slash);
             continue;
         }
         FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, host));

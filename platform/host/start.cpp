@@ -1,10 +1,8 @@
-// Host start-up: the command line rebuilt DOS-style, the runtime's ends,
-// Ctrl-C, the stack budget, and the Linux --help and --version.
-#include <signal.h>
+// Host start-up: the command line split DOS-style, the runtime's ends, the
+// stack budget, and the Linux --help and --version.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/host/host.h"
+#include "platform/host/os.h"
 #include "platform/runtime.h"
 
 static std::vector<std::string> Arguments;
@@ -33,61 +32,36 @@ void ArgumentText(uint16_t n, ShortString& text) {
     }
 }
 
-// Joins the arguments into one command tail and splits it again at every byte
-// of code 32 or below, as DOS hands a program its command line.
-static void SplitCommandTail(int argc, char** argv) {
+// Splits the command tail at every byte of code 32 or below, as DOS hands a
+// program its command line.
+static void SplitCommandTail(const std::string& tail) {
     std::string word;
-    for (int i = 1; i <= argc; i++) {
-        const char* a = i < argc ? argv[i] : "";
-        for (const char* p = a;; p++) {
-            unsigned char c = (unsigned char)*p;
-            if (c > 32) {
-                word += (char)c;
-                continue;
-            }
-            if (!word.empty()) Arguments.push_back(word.size() > 255 ? word.substr(0, 255) : word);
-            word.clear();
-            if (c == 0) break;
+    for (size_t i = 0; i <= tail.size(); i++) {
+        unsigned char c = i < tail.size() ? (unsigned char)tail[i] : 0;
+        if (c > 32) {
+            word += (char)c;
+            continue;
         }
+        if (!word.empty()) Arguments.push_back(word.size() > 255 ? word.substr(0, 255) : word);
+        word.clear();
     }
 }
-
-static void OnInterrupt(int) { _exit(255); }
-
-// Ctrl-C ends the program with 255 from the start: the handler goes in before
-// any other start-up work, before even the C++ runtime's, and a SIGINT that
-// the launcher held back across the start (blocked) arrives once it is in.
-static void CatchInterrupt(int, char**, char**) {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigprocmask(SIG_UNBLOCK, &held, nullptr);
-}
-__attribute__((section(".preinit_array"), used)) static void (*const CatchInterruptFirst)(int, char**, char**) =
-    CatchInterrupt;
 
 [[noreturn]] void Halt(uint8_t status) {
     FlushConsole();
     exit(status);
 }
 
-extern "C" char __executable_start;
-
 // What the program wrote before the error still reaches its output, unless
 // that output is what failed.
 [[noreturn]] static void EndWithRuntimeError(uint16_t code, const void* where) {
     if (code != 101) PassOnConsole();
-    unsigned long at = (unsigned long)((const char*)where - &__executable_start);
+    unsigned long at = (unsigned long)((const char*)where - ImageStart());
     char line[64];
     int n = snprintf(line, sizeof line, "Runtime error %03u at %04lX:%04lX.\r\n", (unsigned)code,
                      (at >> 16) & 0xFFFF, at & 0xFFFF);
-    if (write(2, line, (size_t)n) < 0) {
-    }
-    _exit(code);
+    WriteError(line, (unsigned)n);
+    _Exit(code);
 }
 
 [[noreturn]] void RuntimeError(uint16_t code) { EndWithRuntimeError(code, __builtin_return_address(0)); }
@@ -102,15 +76,16 @@ static void Say(const char* text) { ConsoleWrite(text, (uint16_t)strlen(text)); 
 // Only the whole command line `--version` or `--help` is answered here; any
 // other, "--help x" or /h included, goes to the program as on DOS.
 static void AnswerLinuxOptions(int argc, char** argv) {
-    if (argc != 2 || ProgramHelp.Banner == nullptr) return;
-    if (strcmp(argv[1], "--version") == 0) {
+    if (ProgramHelp.Banner == nullptr) return;
+    std::string sole = SoleArgument(argc, argv);
+    if (sole == "--version") {
         Say(ProgramHelp.Banner->Title);
         Say(" ");
         Say(ProgramHelp.Banner->Version);
         Say("\n");
         Halt(0);
     }
-    if (strcmp(argv[1], "--help") == 0) {
+    if (sole == "--help") {
         Say(ProgramHelp.Usage);
         Halt(0);
     }
@@ -119,8 +94,8 @@ static void AnswerLinuxOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     char base;
     StackBase = &base;
-    signal(SIGPIPE, SIG_IGN);
-    SplitCommandTail(argc, argv);
+    StartHost();
+    SplitCommandTail(CommandTail(argc, argv));
     StartConsole();
     AnswerLinuxOptions(argc, argv);
     StartDrives();

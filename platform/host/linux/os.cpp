@@ -1,0 +1,151 @@
+// The host services on Linux: POSIX calls.
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/os.h"
+
+static void OnInterrupt(int) { _exit(255); }
+
+// Ctrl-C ends the program with 255 from the start: the handler goes in before
+// any other start-up work, before even the C++ runtime's, and a SIGINT that
+// the launcher held back across the start (blocked) arrives once it is in.
+static void CatchInterrupt(int, char**, char**) {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &held, nullptr);
+}
+__attribute__((section(".preinit_array"), used)) static void (*const CatchInterruptFirst)(int, char**, char**) =
+    CatchInterrupt;
+
+void StartHost() { signal(SIGPIPE, SIG_IGN); }
+
+// The arguments joined by blanks: the tail splits into them again.
+std::string CommandTail(int argc, char** argv) {
+    std::string tail;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    return tail;
+}
+
+std::string SoleArgument(int argc, char** argv) { return argc == 2 ? argv[1] : ""; }
+
+extern "C" char __executable_start;
+const char* ImageStart() { return &__executable_start; }
+
+bool HostVariable(const char* name, std::string& value) {
+    const char* text = getenv(name);
+    if (text == nullptr) return false;
+    value = text;
+    return true;
+}
+
+// The character set as the C library picks it, LC_ALL first, then LC_CTYPE,
+// then LANG; the name of a locale set says it after the dot ("C.UTF-8",
+// "en_US.utf8", "de_DE.UTF-8@euro").
+static bool LocaleIsUtf8() {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    const char* value = nullptr;
+    for (const char* name : names) {
+        value = getenv(name);
+        if (value != nullptr && *value != 0) break;
+    }
+    const char* set = value != nullptr ? strchr(value, '.') : nullptr;
+    if (set == nullptr) return false;
+    char plain[5];  // "UTF-8" in either case, with or without the dash
+    unsigned n = 0;
+    for (set++; *set != 0 && *set != '@'; set++) {
+        if (*set == '-') continue;
+        if (n == sizeof plain - 1) return false;
+        plain[n++] = (char)tolower((unsigned char)*set);
+    }
+    plain[n] = 0;
+    return strcmp(plain, "utf8") == 0;
+}
+
+// A terminal whose locale is UTF-8 shows characters.
+void StartOutput(bool& interactive, bool& shown) {
+    interactive = isatty(1) != 0;
+    shown = interactive && LocaleIsUtf8();
+}
+
+static bool WriteAll(int fd, const char* bytes, unsigned count) {
+    unsigned done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += (unsigned)n;
+    }
+    return true;
+}
+
+bool WriteOutput(const char* bytes, unsigned count) { return WriteAll(1, bytes, count); }
+
+void WriteError(const char* bytes, unsigned count) { WriteAll(2, bytes, count); }
+
+bool HostLocalTime(int64_t seconds, struct tm& local) {
+    time_t t = (time_t)seconds;
+    return localtime_r(&t, &local) != nullptr;
+}
+
+bool OpenHostFile(const std::string& path, intptr_t& file, uint64_t& size, std::string& why) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        why = strerror(errno);
+        close(fd);
+        return false;
+    }
+    file = fd;
+    size = (uint64_t)st.st_size;
+    return true;
+}
+
+int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at) {
+    return pread((int)file, bytes, count, (off_t)at);
+}
+
+void CloseHostFile(intptr_t file) { close((int)file); }
+
+HostPathKind KindOfPath(const std::string& path, std::string& why) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        why = strerror(errno);
+        return HostMissing;
+    }
+    return S_ISREG(st.st_mode) ? HostPlainFile : S_ISDIR(st.st_mode) ? HostFolder : HostOther;
+}
+
+bool RealFolder(const std::string& path, std::string& real, std::string& why) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        why = strerror(errno);
+        return false;
+    }
+    real = resolved;
+    free(resolved);
+    return true;
+}
+
+// Drive C: is the working directory.
+char DefaultDrives(std::string roots[26]) {
+    roots['C' - 'A'] = ".";
+    return 'C';
+}

@@ -1,0 +1,44 @@
+// The operating system beneath the host services. The build links one
+// implementation: platform/host/linux/ or platform/host/windows/. Host paths
+// and names are UTF-8 bytes; paths are separated by '/'.
+#pragma once
+#include <stdint.h>
+#include <time.h>
+
+#include <string>
+
+// Start-up, before anything else: Ctrl-C (and Ctrl-Break) end with 255.
+void StartHost();
+// The command line's tail after the program name, as DOS hands it on.
+std::string CommandTail(int argc, char** argv);
+// The one argument of a command line of exactly one, else empty.
+std::string SoleArgument(int argc, char** argv);
+// The start of the program's image: runtime errors name places from it.
+const char* ImageStart();
+
+// An environment variable as UTF-8; false when it is not set.
+bool HostVariable(const char* name, std::string& value);
+
+// Standard output. interactive: a terminal or console, passed on at every
+// step; shown: what it receives is shown with the code page 437 rule.
+void StartOutput(bool& interactive, bool& shown);
+bool WriteOutput(const char* bytes, unsigned count);
+void WriteError(const char* bytes, unsigned count);
+
+bool HostLocalTime(int64_t seconds, struct tm& local);
+
+// Files read at offsets (FAT images).
+bool OpenHostFile(const std::string& path, intptr_t& file, uint64_t& size, std::string& why);
+// Bytes read, fewer at the end of the file; -1 on failure.
+int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at);
+void CloseHostFile(intptr_t file);
+
+enum HostPathKind { HostMissing, HostPlainFile, HostFolder, HostOther };
+HostPathKind KindOfPath(const std::string& path, std::string& why);
+// A folder's absolute path, links resolved, without a closing '/' unless it
+// is a root.
+bool RealFolder(const std::string& path, std::string& real, std::string& why);
+
+// The drives served without DOS_DRIVES: letter and folder of each, "" ends
+// the list; returns the current drive's letter.
+char DefaultDrives(std::string roots[26]);

@@ -1,0 +1,164 @@
+// The host services on Windows: the system's wide-character calls, with every
+// name and path turned to and from UTF-8 at this edge.
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include "platform/host/os.h"
+#include "platform/host/windows/text.h"
+
+static BOOL WINAPI OnInterrupt(DWORD) { ExitProcess(255); }
+
+void StartHost() { SetConsoleCtrlHandler(OnInterrupt, TRUE); }
+
+// The command line after the program name, which is either quoted up to the
+// next quote or ends at the first blank; the tail keeps its own blanks.
+std::string CommandTail(int, char**) {
+    const wchar_t* line = GetCommandLineW();
+    if (*line == L'"') {
+        line++;
+        while (*line != 0 && *line != L'"') line++;
+        if (*line == L'"') line++;
+    }
+    while (*line != 0 && *line != L' ' && *line != L'\t') line++;
+    if (*line == L' ' || *line == L'\t') line++;
+    return Utf8Of(line);
+}
+
+std::string SoleArgument(int argc, char** argv) {
+    std::string tail = CommandTail(argc, argv);
+    size_t first = tail.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    size_t last = tail.find_last_not_of(" \t");
+    std::string word = tail.substr(first, last + 1 - first);
+    return word.find_first_of(" \t") == std::string::npos ? word : "";
+}
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+const char* ImageStart() { return (const char*)&__ImageBase; }
+
+bool HostVariable(const char* name, std::string& value) {
+    std::wstring wide = WideOf(name);
+    DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (n == 0) return false;
+    std::wstring text(n, L'\0');
+    n = GetEnvironmentVariableW(wide.c_str(), &text[0], n);
+    text.resize(n);
+    value = Utf8Of(text.c_str());
+    return true;
+}
+
+static HANDLE Output;
+static bool OutputIsConsole;
+
+// A console shows characters whatever its code page: they reach it as
+// UTF-16. A file or pipe gets the bytes.
+void StartOutput(bool& interactive, bool& shown) {
+    Output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    OutputIsConsole = GetConsoleMode(Output, &mode) != 0;
+    interactive = shown = OutputIsConsole;
+}
+
+static bool WriteAll(HANDLE handle, const char* bytes, unsigned count) {
+    unsigned done = 0;
+    while (done < count) {
+        DWORD n = 0;
+        if (!WriteFile(handle, bytes + done, count - done, &n, nullptr) || n == 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// What reaches a console is whole UTF-8 sequences (ShowCodePage437).
+bool WriteOutput(const char* bytes, unsigned count) {
+    if (!OutputIsConsole) return WriteAll(Output, bytes, count);
+    std::wstring wide = WideOf(std::string(bytes, count));
+    size_t done = 0;
+    while (done < wide.size()) {
+        DWORD n = 0;
+        if (!WriteConsoleW(Output, wide.data() + done, (DWORD)(wide.size() - done), &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+void WriteError(const char* bytes, unsigned count) { WriteAll(GetStdHandle(STD_ERROR_HANDLE), bytes, count); }
+
+bool HostLocalTime(int64_t seconds, struct tm& local) {
+    __time64_t t = seconds;
+    return _localtime64_s(&local, &t) == 0;
+}
+
+bool OpenHostFile(const std::string& path, intptr_t& file, uint64_t& size, std::string& why) {
+    HANDLE h = CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = SystemMessage(GetLastError());
+        return false;
+    }
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(h, &length)) {
+        why = SystemMessage(GetLastError());
+        CloseHandle(h);
+        return false;
+    }
+    file = (intptr_t)h;
+    size = (uint64_t)length.QuadPart;
+    return true;
+}
+
+int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at) {
+    OVERLAPPED place = {};
+    place.Offset = (DWORD)at;
+    place.OffsetHigh = (DWORD)(at >> 32);
+    DWORD n = 0;
+    if (!ReadFile((HANDLE)file, bytes, count, &n, &place)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return n;
+}
+
+void CloseHostFile(intptr_t file) { CloseHandle((HANDLE)file); }
+
+HostPathKind KindOfPath(const std::string& path, std::string& why) {
+    DWORD a = GetFileAttributesW(WideOf(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        why = SystemMessage(GetLastError());
+        return HostMissing;
+    }
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return HostFolder;
+    return a & FILE_ATTRIBUTE_DEVICE ? HostOther : HostPlainFile;
+}
+
+// The full path with '/' between its parts: "Z:/tmp/x", or "Z:/" for a root.
+bool RealFolder(const std::string& path, std::string& real, std::string& why) {
+    std::wstring wide = WideOf(path);
+    DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n + 1, L'\0');
+    n = n == 0 ? 0 : GetFullPathNameW(wide.c_str(), (DWORD)full.size(), &full[0], nullptr);
+    if (n == 0) {
+        why = SystemMessage(GetLastError());
+        return false;
+    }
+    full.resize(n);
+    real = Utf8Of(full.c_str());
+    for (char& c : real)
+        if (c == '\\') c = '/';
+    while (real.size() > 3 && real.back() == '/') real.pop_back();
+    return true;
+}
+
+// Every drive letter the system has; the current drive is that of the
+// current directory (C: when that has no letter, as on a network share).
+char DefaultDrives(std::string roots[26]) {
+    DWORD present = GetLogicalDrives();
+    for (int i = 0; i < 26; i++)
+        if (present & (1u << i)) roots[i] = std::string(1, (char)('A' + i)) + ":/";
+    wchar_t here[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, here);
+    if (n >= 2 && n <= MAX_PATH && here[1] == L':') {
+        wchar_t c = here[0] & ~0x20;
+        if (c >= L'A' && c <= L'Z') return (char)c;
+    }
+    return 'C';
+}
