@@ -2,6 +2,7 @@
 """Runs the TWINSEEK cases of cases.txt against the real binary.
 
     run_cases.py --binary BIN --work DIR --banner-file FILE [CASE ...]
+    run_cases.py --wine --binary EXE ...     the Windows build, under wine
     run_cases.py --list                      the names of the cases
     run_cases.py --folder DESCRIPTION OUT    lay a description out as a folder
 
@@ -26,10 +27,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
 EXPECTED_DIR = os.path.join(HERE, "expected")
+sys.path.insert(0, os.path.join(ROOT, "tests", "common"))
+from wine import WineSession, windows_path  # noqa: E402
 
 CLOSING = (rb" DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [1-9][0-9]?-"
            rb"(January|February|March|April|May|June|July|August|September|October|November|December)"
            rb"-[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]   ELAPSED: [0-9]{2}:[0-5][0-9]:[0-5][0-9]\.[0-9]{2}")
+
+
+# Cases that no Windows program can meet under wine, for reasons outside it.
+WINE_CANNOT = {
+    "invalid-high": "a Linux argument that is not UTF-8 reaches a Windows program as U+FFFD",
+    "device-accented": "a Linux argument that is not UTF-8 reaches a Windows program as U+FFFD",
+    "device-byte-ff": "a Linux argument that is not UTF-8 reaches a Windows program as U+FFFD",
+    "devices-65535": "a Windows command line holds at most 32767 characters",
+    "folder-control": "wine lists a Linux name with a control character but opens no path through it",
+}
 
 
 class CaseError(Exception):
@@ -409,7 +422,7 @@ def arguments(text):
     return args
 
 
-def run_case(case, sources, binary, work, banner):
+def run_case(case, sources, binary, work, banner, wine=None):
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
     status = 0
@@ -428,10 +441,13 @@ def run_case(case, sources, binary, work, banner):
                 raise CaseError("%s: no image or folder %s" % (case["where"], name))
             src = sources[name]
             path = build_image(src, work) if src["kind"] == "image" else build_folder(src, work)
-            mounts.append("%s=%s" % (letter, path))
+            mounts.append("%s=%s" % (letter, windows_path(path) if wine else path))
         env["DOS_DRIVES"] = ";".join(mounts)
     args = arguments(case["arguments"])
-    r = subprocess.run([os.fsencode(os.path.abspath(binary))] + args, env=env, cwd=cwd, capture_output=True, timeout=600)
+    argv = [os.fsencode(os.path.abspath(binary))] + args
+    if wine:
+        argv, env = wine.command(argv), wine.environment(env)
+    r = subprocess.run(argv, env=env, cwd=cwd, capture_output=True, timeout=600)
     pattern = expected_pattern(expected_text(case), banner, case["where"])
     problems = []
     if r.returncode != status:
@@ -465,6 +481,7 @@ def main():
     ap.add_argument("--banner-file")
     ap.add_argument("--table", default=os.path.join(HERE, "cases.txt"))
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--wine", action="store_true", help="run the Windows BINARY under wine")
     ap.add_argument("--folder", nargs=2, metavar=("DESCRIPTION", "OUT"),
                     help="only lay out DESCRIPTION as a host folder OUT")
     ap.add_argument("cases", nargs="*")
@@ -486,11 +503,15 @@ def main():
     a.work = os.path.abspath(a.work)
     banner = banner_bytes(a.banner_file)
     failed = 0
+    wine = WineSession() if a.wine else None
     for case in cases:
         if wanted and case["name"] not in wanted:
             continue
+        if wine and case["name"] in WINE_CANNOT:
+            print("skip %s: %s" % (case["name"], WINE_CANNOT[case["name"]]))
+            continue
         try:
-            problems = run_case(case, sources, a.binary, a.work, banner)
+            problems = run_case(case, sources, a.binary, a.work, banner, wine)
         except (CaseError, OSError) as e:
             problems = [str(e)]
         if problems:
@@ -498,6 +519,8 @@ def main():
             print("FAIL %s (%s)\n  %s" % (case["name"], case["where"], "\n  ".join(problems)))
         else:
             print("ok   " + case["name"])
+    if wine:
+        wine.close()
     return 1 if failed else 0
 
 

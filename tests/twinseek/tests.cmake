@@ -22,6 +22,16 @@ foreach(name ${twinseek_names})
   set_tests_properties(twinseek.${name} PROPERTIES LABELS twinseek TIMEOUT 900)
 endforeach()
 
+# The Windows program under wine: the same table, the same bytes, in one wine
+# session.
+if(TARGET windows)
+  add_test(NAME windows.twinseek.cases
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_cases.py --wine
+            --binary ${WINDOWS_DIR}/twinseek.exe --work ${TWINSEEK_WORK}
+            --banner-file ${TWINSEEK_WORK}/banner.txt)
+  set_tests_properties(windows.twinseek.cases PROPERTIES LABELS "twinseek;windows" TIMEOUT 900)
+endif()
+
 # Cross-linked directories: memory stays bounded by the directories.
 set(crosslink_build)
 if(SANITIZE)

@@ -1,0 +1,51 @@
+"""The Windows programs under wine, headless, in a private prefix made for
+one test session and removed after it. The wine server stays up for the
+session, so each run after the first starts in a fraction of a second."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+
+def windows_path(path):
+    """A Linux path as wine's programs see it, on drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineSession:
+    def __init__(self):
+        self.prefix = tempfile.mkdtemp(prefix="wine-")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        # The prefix's own start-up leaves services running that hold on to
+        # what they inherit: no pipe of ours reaches them.
+        subprocess.run(["wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def environment(self, env):
+        """env with this session's wine settings."""
+        merged = dict(env)
+        for k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"):
+            merged[k] = self.env[k]
+        return merged
+
+    def command(self, argv):
+        """argv of a Windows program, as a Linux command line."""
+        return ["wine"] + list(argv)
+
+    def run(self, argv, env=None, **kw):
+        return subprocess.run(self.command(argv), env=self.environment(env or os.environ), **kw)
+
+    def dosdevices(self):
+        return os.path.join(self.prefix, "dosdevices")
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.prefix, ignore_errors=True)
