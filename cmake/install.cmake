@@ -16,3 +16,6 @@ add_custom_target(dist
   COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
 add_dependencies(dist twinseek blinkup dos)
+if(TARGET windows)
+  add_dependencies(dist windows)
+endif()

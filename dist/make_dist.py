@@ -7,6 +7,7 @@
     OUT/twinseek.zip               a FreeDOS package
     OUT/twinseek_V-R_ARCH.deb      the Linux programs, for Debian
     OUT/twinseek-V.tar.gz          the source of the commit checked out
+    OUT/twinseek-V-win64.zip       the Windows programs, when they are built
 
 Every package is made from what `cmake --install` puts in a staging tree, so
 the packages hold what `make install` installs. The version and the date
@@ -101,6 +102,20 @@ def dos_packages(usr, out, version, date):
     write_zip(os.path.join(out, "twinseek.zip"),
               [("APPINFO/TWINSEEK.LSM", lsm)] + [("BIN/" + n, d) for n, d in exes]
               + [("DOC/TWINSEEK/README.TXT", readme), ("DOC/TWINSEEK/LICENSE.TXT", license_text)], date)
+
+
+def windows_package(build, out, version, date):
+    """The programs of build/windows with their README and LICENSE, as text
+    with CR LF; nothing when the build has no Windows programs."""
+    windows = os.path.join(build, "windows")
+    names = ("twinseek.exe", "blinkup.exe")
+    if not all(os.path.isfile(os.path.join(windows, n)) for n in names):
+        return
+    exes = [(n, read_bytes(os.path.join(windows, n))) for n in names]
+    readme = dos_text(read_text(os.path.join(HERE, "README-WIN64.TXT"), version, date))
+    license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), version, date))
+    write_zip(os.path.join(out, "twinseek-%s-win64.zip" % version),
+              exes + [("README.TXT", readme), ("LICENSE.TXT", license_text)], date)
 
 
 def shlib_depends(binaries):
@@ -198,6 +213,7 @@ def main():
     stage = os.path.join(os.path.abspath(args.work), "root")
     usr = stage_install(os.path.abspath(args.build), stage)
     dos_packages(usr, out, upstream, date)
+    windows_package(os.path.abspath(args.build), out, upstream, date)
     debian_package(stage, usr, out, version, date)
     source_archive(os.path.abspath(args.source), out, upstream)
     for name in sorted(os.listdir(out)):

@@ -30,6 +30,7 @@ FREEDOS_ZIP = ["APPINFO/TWINSEEK.LSM", "BIN/TWINSEEK.EXE", "BIN/BLINKUP.EXE", "D
                "DOC/TWINSEEK/LICENSE.TXT"]
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
               "Platforms", "Copying-policy"]
+WINDOWS_ZIP = ["twinseek.exe", "blinkup.exe", "README.TXT", "LICENSE.TXT"]
 DEB_FILES = ["usr/bin/blinkup", "usr/bin/twinseek", "usr/share/doc/twinseek/README.md",
              "usr/share/doc/twinseek/changelog.Debian.gz", "usr/share/doc/twinseek/copyright",
              "usr/share/man/man1/blinkup.1.gz", "usr/share/man/man1/twinseek.1.gz",
@@ -118,6 +119,37 @@ def check_freedos_zip(args):
         problems.append("TWINSEEK.LSM fields %s, expected %s" % (fields, LSM_FIELDS))
     if not re.search(r"^Entered-date: +[0-9]{4}-[0-9]{2}-[0-9]{2}$", "\n".join(rows), re.M):
         problems.append("TWINSEEK.LSM: Entered-date is not YYYY-MM-DD")
+    return problems
+
+
+def check_windows_zip(args):
+    """twinseek-V-win64.zip: the build's Windows programs, which start on their
+    own under wine (static: no DLL of the compiler's to ship)."""
+    zips = glob.glob(os.path.join(args.dist, "twinseek-*-win64.zip"))
+    if len(zips) != 1:
+        return ["%d Windows packages in %s" % (len(zips), args.dist)]
+    zip_path = zips[0]
+    names = zip_names(zip_path)
+    problems = [] if names == WINDOWS_ZIP else ["members %s, expected %s" % (names, WINDOWS_ZIP)]
+    for exe in WINDOWS_ZIP[:2]:
+        if zip_member(zip_path, exe) != read(os.path.join(args.windows, exe)):
+            problems.append(exe + " is not the build's")
+    readme = zip_member(zip_path, "README.TXT")
+    problems += dos_text_problems("README.TXT", readme, columns=79)
+    version = program_version(args.host)
+    if not readme.startswith(("TWINSEEK %s " % version).encode()):
+        problems.append("README.TXT does not begin with TWINSEEK " + version)
+    if zip_member(zip_path, "LICENSE.TXT") != read(os.path.join(args.source, "LICENSE")).replace(b"\n", b"\r\n"):
+        problems.append("LICENSE.TXT is not LICENSE")
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    run(["unzip", "-q", zip_path, "-d", args.work], check=True)
+    sys.path.insert(0, os.path.join(args.source, "tests", "common"))
+    from wine import WineSession
+    with WineSession() as wine:
+        r = wine.run([os.path.join(args.work, "twinseek.exe"), "--version"], capture_output=True, timeout=120)
+    if r.returncode != 0 or r.stdout != ("TWINSEEK %s\n" % version).encode():
+        problems.append("the packaged twinseek.exe --version: status %d, %r" % (r.returncode, r.stdout))
     return problems
 
 
@@ -267,13 +299,14 @@ def check_version(args):
 
 
 CHECKS = {"dos_zip": check_dos_zip, "freedos_zip": check_freedos_zip, "deb": check_deb, "lintian": check_lintian,
-          "source": check_source, "version": check_version}
+          "source": check_source, "version": check_version, "windows_zip": check_windows_zip}
 
 
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--dist", "--source", "--dos", "--host", "--work"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--windows", help="the build's Windows programs")
     parser.add_argument("check", choices=sorted(CHECKS))
     args = parser.parse_args()
     args.work = os.path.join(os.path.abspath(args.work), args.check)

@@ -26,6 +26,13 @@ if(NOT SANITIZE)
                      --work ${CMAKE_BINARY_DIR}/tests/dist ${check})
     set_tests_properties(dist_${check} PROPERTIES FIXTURES_REQUIRED dist)
   endforeach()
+  if(TARGET windows)
+    add_test(NAME dist_windows_zip
+             COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_dist.py --dist ${CMAKE_BINARY_DIR}/dist
+                     --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --host $<TARGET_FILE_DIR:twinseek>
+                     --windows ${WINDOWS_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist windows_zip)
+    set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED dist LABELS windows)
+  endif()
   add_test(NAME dist_dosbox
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dosbox_zip.py --dist ${CMAKE_BINARY_DIR}/dist
                    --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)
