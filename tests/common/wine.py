@@ -17,10 +17,13 @@ class WineSession:
         self.prefix = tempfile.mkdtemp(prefix="wine-")
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.start(["wineboot", "-i"])
+
+    def start(self, boot):
+        """The server, kept up, and the prefix's services. These stay running
+        and hold on to what they inherit: no pipe of ours reaches them."""
         subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        # The prefix's own start-up leaves services running that hold on to
-        # what they inherit: no pipe of ours reaches them.
-        subprocess.run(["wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        subprocess.run(boot, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
 
     def __enter__(self):
@@ -43,8 +46,13 @@ class WineSession:
     def run(self, argv, env=None, **kw):
         return subprocess.run(self.command(argv), env=self.environment(env or os.environ), **kw)
 
-    def dosdevices(self):
-        return os.path.join(self.prefix, "dosdevices")
+    def map_drive(self, letter, folder):
+        """Drive letter ("m:") to a Linux folder; wine takes its drives in
+        when its server starts, so the server starts again."""
+        os.symlink(os.path.abspath(folder), os.path.join(self.prefix, "dosdevices", letter))
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        self.start(["wineboot"])
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
