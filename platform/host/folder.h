@@ -56,6 +56,8 @@ uint32_t FolderListingOf(FolderDrive& drive, const std::string& host);
 // checked and read again if it changed.
 void TrackListing(FolderListing& listing);
 FolderListing& CurrentListing(FolderDrive& drive, uint32_t number);
+// The directory is gone, or no directory: its listing empties.
+void ListingGone(FolderListing& listing);
 // Packed DOS date-time of a host time, in local time, within 1980 to 2107.
 uint32_t PackedDateTime(int64_t t);
 // Position of a name in a listing; entries.size() when it is not there.

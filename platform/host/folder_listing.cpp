@@ -32,6 +32,16 @@ uint32_t FolderListingOf(FolderDrive& drive, const std::string& host) {
     return number;
 }
 
+void ListingGone(FolderListing& listing) {
+    if (listing.present || !listing.entries.empty()) {
+        listing.generation++;
+        listing.entries.clear();
+        listing.dots = 0;
+    }
+    listing.present = false;
+    listing.settled = false;
+}
+
 size_t FindListed(const FolderListing& listing, const std::string& name) {
     for (size_t i = 0; i < listing.dots; i++)
         if (listing.entries[i].name == name) return i;

@@ -13,17 +13,24 @@ def windows_path(path):
 
 
 class WineSession:
-    def __init__(self):
+    def __init__(self, uid=None):
+        """uid: run wine as that user (root may drop to one), in a prefix of
+        its own."""
         self.prefix = tempfile.mkdtemp(prefix="wine-")
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.runner = []
+        if uid is not None:
+            os.chown(self.prefix, uid, uid)
+            self.env["HOME"] = self.prefix
+            self.runner = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"]
         self.start(["wineboot", "-i"])
 
     def start(self, boot):
         """The server, kept up, and the prefix's services. These stay running
         and hold on to what they inherit: no pipe of ours reaches them."""
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        subprocess.run(boot, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        subprocess.run(self.runner + ["wineserver", "-p"], env=self.env, check=True)
+        subprocess.run(self.runner + boot, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
 
     def __enter__(self):
@@ -35,13 +42,13 @@ class WineSession:
     def environment(self, env):
         """env with this session's wine settings."""
         merged = dict(env)
-        for k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"):
+        for k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME"):
             merged[k] = self.env[k]
         return merged
 
     def command(self, argv):
         """argv of a Windows program, as a Linux command line."""
-        return ["wine"] + list(argv)
+        return self.runner + ["wine"] + list(argv)
 
     def run(self, argv, env=None, **kw):
         return subprocess.run(self.command(argv), env=self.environment(env or os.environ), **kw)
@@ -50,10 +57,11 @@ class WineSession:
         """Drive letter ("m:") to a Linux folder; wine takes its drives in
         when its server starts, so the server starts again."""
         os.symlink(os.path.abspath(folder), os.path.join(self.prefix, "dosdevices", letter))
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        subprocess.run(self.runner + ["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(self.runner + ["wineserver", "-w"], env=self.env, timeout=60)
         self.start(["wineboot"])
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(self.runner + ["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.prefix, ignore_errors=True)

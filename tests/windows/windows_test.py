@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows programs under wine, in one wine session: real drives (wine's
 drive letters mapped to test folders, attributes set through wine), the
-console, runtime error 101 and BLINKUP's console cursor.
+console, runtime error 101 and BLINKUP's console cursor; and, in a session
+of a user that root drops to, an unreadable directory.
 
     windows_test.py --windows BUILD/windows --linux BUILD/bin --work DIR
 """
@@ -11,6 +12,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
@@ -127,13 +129,41 @@ def cursors(wine, args, checks):
     checks.same("without a console blinkup writes nothing", (0, b"", b""), (r.returncode, r.stdout, r.stderr))
 
 
+def unreadable(args, checks):
+    """A directory that cannot be read is skipped, as on Linux. Permissions
+    bind a user other than root: as root, wine runs as nobody."""
+    uid = 65534 if os.geteuid() == 0 else None
+    if uid is not None and not shutil.which("setpriv"):
+        print("SKIP unreadable directory: running as root without setpriv")
+        return
+    top = tempfile.mkdtemp(prefix="locked-")
+    try:
+        os.makedirs(os.path.join(top, "locked"))
+        for name in ("locked/a.txt", "b.txt", "c.txt"):
+            with open(os.path.join(top, name), "wb") as f:
+                f.truncate(5)
+            os.utime(os.path.join(top, name), (STAMP, STAMP))
+        os.chmod(os.path.join(top, "locked"), 0)
+        os.chmod(top, 0o755)
+        with WineSession(uid) as wine:
+            env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + top)
+            linux = subprocess.run(wine.runner + [os.path.join(args.linux, "twinseek")], env=env,
+                                   capture_output=True).stdout
+            env["DOS_DRIVES"] = "C=" + windows_path(top)
+            got = wine.run([os.path.join(args.windows, "twinseek.exe")], env=env, capture_output=True,
+                           timeout=120).stdout
+        checks.same("an unreadable directory is skipped", (masked(linux), False),
+                    (masked(got), b"a.txt" in got))
+    finally:
+        os.chmod(os.path.join(top, "locked"), 0o755)
+        shutil.rmtree(top)
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--windows", required=True)
-    ap.add_argument("--linux", required=True)
-    ap.add_argument("--work", required=True)
+    for option in ("--windows", "--linux", "--work"):
+        ap.add_argument(option, required=True, type=os.path.abspath)
     args = ap.parse_args()
-    args.windows, args.linux, args.work = map(os.path.abspath, (args.windows, args.linux, args.work))
     os.makedirs(args.work, exist_ok=True)
     top = lay_out(args.work)
     checks = Checks()
@@ -141,6 +171,7 @@ def main():
         real_drives(wine, args, checks, top)
         console(wine, args, checks)
         cursors(wine, args, checks)
+    unreadable(args, checks)
     return 1 if checks.failed else 0
 
 

@@ -211,13 +211,7 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     struct stat st;
     if (lstat(listing.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (listing.watch >= 0) Unwatch(listing, false);
-        if (listing.present || !listing.entries.empty()) {
-            listing.generation++;
-            listing.entries.clear();
-            listing.dots = 0;
-        }
-        listing.present = false;
-        listing.settled = false;
+        ListingGone(listing);
         return listing;
     }
     if (listing.stale || !listing.settled || !listing.present || st.st_dev != listing.device ||

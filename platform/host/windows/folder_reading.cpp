@@ -109,13 +109,7 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     }
     WIN32_FILE_ATTRIBUTE_DATA self;
     if (!DirectoryData(HostPath(listing.host), self)) {
-        if (listing.present || !listing.entries.empty()) {
-            listing.generation++;
-            listing.entries.clear();
-            listing.dots = 0;
-        }
-        listing.present = false;
-        listing.settled = false;
+        ListingGone(listing);
         return listing;
     }
     int64_t written = TicksOf(self.ftLastWriteTime);
