@@ -137,6 +137,12 @@ def unreadable(args, checks):
         print("SKIP unreadable directory: running as root without setpriv")
         return
     top = tempfile.mkdtemp(prefix="locked-")
+    # The programs run from a folder that the other user can reach: the
+    # build may lie below a folder only its owner may enter.
+    programs = tempfile.mkdtemp(prefix="locked-programs-")
+    os.chmod(programs, 0o755)
+    linux_program = shutil.copy(os.path.join(args.linux, "twinseek"), programs)
+    windows_program = shutil.copy(os.path.join(args.windows, "twinseek.exe"), programs)
     try:
         os.makedirs(os.path.join(top, "locked"))
         for name in ("locked/a.txt", "b.txt", "c.txt"):
@@ -147,16 +153,15 @@ def unreadable(args, checks):
         os.chmod(top, 0o755)
         with WineSession(uid) as wine:
             env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + top)
-            linux = subprocess.run(wine.runner + [os.path.join(args.linux, "twinseek")], env=env,
-                                   capture_output=True).stdout
+            linux = subprocess.run(wine.runner + [linux_program], env=env, capture_output=True).stdout
             env["DOS_DRIVES"] = "C=" + windows_path(top)
-            got = wine.run([os.path.join(args.windows, "twinseek.exe")], env=env, capture_output=True,
-                           timeout=120).stdout
+            got = wine.run([windows_program], env=env, capture_output=True, timeout=120).stdout
         checks.same("an unreadable directory is skipped", (masked(linux), False),
                     (masked(got), b"a.txt" in got))
     finally:
         os.chmod(os.path.join(top, "locked"), 0o755)
         shutil.rmtree(top)
+        shutil.rmtree(programs)
 
 
 def main():
