@@ -14,10 +14,17 @@ check mkfs.fat dosfstools
 check fsck.fat dosfstools
 check dosbox dosbox
 check qemu-system-i386 qemu-system-x86
-# The Windows programs and their tests under wine.
-check x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
-check wine wine
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+# The Windows programs and their tests under wine: installed as root, and
+# otherwise left out (the build and the tests skip them) with a note.
+want=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || want+=(g++-mingw-w64-x86-64-posix)
+command -v wine >/dev/null 2>&1 || want+=(wine)
+[ -x /usr/lib/wine/wine64 ] || want+=(wine64)
+if [ "$(id -u)" -eq 0 ]; then
+  need+=("${want[@]}")
+elif [ ${#want[@]} -gt 0 ]; then
+  echo "Without ${want[*]} the Windows programs are not built (sudo apt-get install ${want[*]})" >&2
+fi
 # `setup.sh packaging`: also what make dist and its tests need.
 if [ "${1:-}" = packaging ]; then
   check git git
