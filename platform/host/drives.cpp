@@ -8,8 +8,8 @@
 
 #include "platform/attributes.h"
 #include "platform/directory.h"
-#include "platform/host/fat.h"
-#include "platform/host/folder.h"
+#include "platform/host/fat/fat.h"
+#include "platform/host/folder/folder.h"
 #include "platform/host/host.h"
 #include "platform/host/os.h"
 #include "platform/search.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/host/fat.h"
+#include "platform/host/fat/fat.h"
 
 static int Budget;
 

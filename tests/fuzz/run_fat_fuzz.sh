@@ -20,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 corpus=${CORPUS:-$work/corpus}
 mkdir -p "$corpus"
-reader=("$root/platform/host/fat_volume.cpp" "$root/platform/host/fat_search.cpp")
+reader=("$root/platform/host/fat/volume.cpp" "$root/platform/host/fat/search.cpp")
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" "$here/fat_fuzz.cpp" "${reader[@]}" \
     -o "$work/fat_fuzz"
 

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "platform/host/folder.h"
+#include "platform/host/folder/folder.h"
 
 static const uint32_t WatchEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/host/folder.h"
+#include "platform/host/folder/folder.h"
 #include "platform/host/windows/text.h"
 
 // A directory changed less than this long before it was read may have

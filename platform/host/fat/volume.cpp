@@ -4,7 +4,7 @@
 // chain or a directory early, never reads outside what the file holds.
 #include <string.h>
 
-#include "platform/host/fat.h"
+#include "platform/host/fat/fat.h"
 #include "platform/host/os.h"
 
 static const uint64_t PartitionSector = 512;

@@ -49,7 +49,7 @@ struct FolderDrive {
     std::unordered_map<std::string, uint32_t> patternNumber;
 };
 
-// Listings (folder_listing.cpp).
+// Listings (listing.cpp).
 uint32_t FolderListingOf(FolderDrive& drive, const std::string& host);
 // The system's reading of listings (linux/ or windows/folder_reading.cpp):
 // a listing made is made known to it; the listing as the directory is now,

@@ -3,7 +3,7 @@
 // the eleven bytes of the entry's name.
 #include <algorithm>
 
-#include "platform/host/fat.h"
+#include "platform/host/fat/fat.h"
 
 // Where a FAT search keeps its place in the record.
 enum { StateAll = 3, StatePattern = 4, StateDirectory = 15, StateIndex = 19 };

@@ -4,7 +4,7 @@
 // takes every name, as on a DOS drive.
 #include <string.h>
 
-#include "platform/host/folder.h"
+#include "platform/host/folder/folder.h"
 
 // Where a folder search keeps its place in the record.
 enum { StateAll = 2, StateListing = 4, StateGeneration = 8, StateIndex = 12, StatePattern = 16 };

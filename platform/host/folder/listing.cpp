@@ -2,7 +2,7 @@
 // them: found by host path, searched by name.
 #include <algorithm>
 
-#include "platform/host/folder.h"
+#include "platform/host/folder/folder.h"
 #include "platform/host/os.h"
 
 uint32_t PackedDateTime(int64_t t) {
