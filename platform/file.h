@@ -1,0 +1,33 @@
+// Reading files: open by path, read in blocks from the start, close. A
+// handle is the platform's own number for an open file; a handle is used by
+// one caller at a time, and several may be open at once, as many as the
+// platform gives (on DOS, what the FILES= setting and the program's handle
+// table leave).
+#pragma once
+#include <stdint.h>
+#include "common/shortstring.h"
+
+// What an open or a read ends in.
+enum FileStatus : uint8_t {
+    FileDone = 0,        // opened, or bytes read (fewer than asked only at the end)
+    FileMissing = 1,     // no such file or no such path
+    FileNoHandle = 2,    // no handle free now: close one and try again
+    FileUnreadable = 3,  // refused, a damaged file or disk, any other failure
+};
+
+// Opens a file by its DOS path on one of the drives (C:\DIR\NAME.EXT), as
+// the directory searches name it.
+FileStatus FileOpen(const ShortString& path, uint16_t& handle);
+
+// Opens a file named on the command line as the user's shell names it: on
+// DOS a DOS path, on a host a path of the host's own, whatever the drives.
+FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle);
+
+// The handle of standard input, open from the start; closing it is allowed.
+uint16_t FileStandardInput();
+
+// Reads up to count bytes from where the last read ended into the caller's
+// memory; got is the number read, less than count only at the file's end.
+FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got);
+
+void FileClose(uint16_t handle);
