@@ -18,20 +18,37 @@ from on_pty import run_on_pty  # noqa: E402
 TWINSEEK, BLINKUP, PROBE = sys.argv[1:4]
 MKIMAGE = os.path.join(HERE, "..", "images", "mkimage.py")
 
+# Byte forms at the edges of UTF-8, each the name of a file, and what a UTF-8
+# terminal shows for it: an overlong form, a surrogate or a code past 10FFFFh
+# is no UTF-8, so its bytes are code page 437; the least three- and four-byte
+# forms pass unchanged.
+FORMS = [
+    (b"\xc0\x80", "\u2514\u00c7"),                # └Ç: two-byte overlong forms
+    (b"\xc1\xbf", "\u2534\u2510"),                # ┴┐
+    (b"\xe0\x80\x80", "\u03b1\u00c7\u00c7"),        # αÇÇ: three-byte overlong, E0 80..9F
+    (b"\xe0\x9f\xbf", "\u03b1\u0192\u2510"),        # αƒ┐
+    (b"\xe0\xa0\x80", "\u0800"),                  # the least three-byte form
+    (b"\xf0\x80\x80\x80", "\u2261\u00c7\u00c7\u00c7"),  # ≡ÇÇÇ: four-byte overlong, F0 80..8F
+    (b"\xf0\x8f\xbf\xbf", "\u2261\u00c5\u2510\u2510"),  # ≡Å┐┐
+    (b"\xf0\x90\x80\x80", "\U00010000"),             # the least four-byte form
+    (b"\xed\xa0\x80", "\u03c6\u00e1\u00c7"),        # φáÇ: a surrogate
+    (b"\xf4\x90\x80\x80", "\u2320\u00c9\u00c7\u00c7"),  # ⌠ÉÇÇ: past 10FFFFh
+]
 # 8.3 names with code page 437 bytes, patched into the image: (as made, as patched).
 FAT_NAMES = [
     (b"CAFE    TXT", b"CAF\x90    TXT"),     # CAFÉ.TXT
     (b"NAIVE   TXT", b"NA\x8bVE   TXT"),     # NAïVE.TXT
     (b"LINES   TXT", b"\xb3\xc4\xd9     TXT"),  # │─┘.TXT: B3, C4 D9, D9 . are no UTF-8
     (b"CUT     TXT", b"\xe1\x80X     TXT"),   # ßÇX.TXT: E1 80 begins UTF-8, X ends it
-]
+] + [((b"FORM%d" % n).ljust(8) + b"TXT", form.ljust(8) + b"TXT") for n, (form, _) in enumerate(FORMS, 1)]
 FAT_DISK = """format fat12
 file CAFE.TXT size=100 stamp=1996-10-26 09:05:04
 file NAIVE.TXT size=100 stamp=1996-10-26 09:05:04
 dir BOX
 file BOX/LINES.TXT size=100 stamp=1996-10-26 09:05:04
 file BOX/CUT.TXT size=100 stamp=1996-10-26 09:05:04
-"""
+dir FORMS
+""" + "".join("file FORMS/FORM%d.TXT size=100 stamp=1996-10-26 09:05:04\n" % n for n in range(1, len(FORMS) + 1))
 # A folder drive's names as the host keeps them: UTF-8, and one that is not.
 FOLDER_NAMES = ["Café.txt", "Grüße.txt", "日本語.txt", "\U0001F600.txt"]
 LATIN1_NAME = b"\xe9t\xe9.txt"  # ΘtΘ.txt: not UTF-8, so code page 437
@@ -45,7 +62,8 @@ def runs(image, folder):
     return [
         ("fat", [TWINSEEK], {"DOS_DRIVES": "C=" + image}, [
             (b"CAF\x90.TXT", "CAFÉ.TXT"), (b"NA\x8bVE.TXT", "NAïVE.TXT"),
-            (b"\xb3\xc4\xd9.TXT", BOX[2] + BOX[:2] + ".TXT"), (b"\xe1\x80X.TXT", "ßÇX.TXT")]),
+            (b"\xb3\xc4\xd9.TXT", BOX[2] + BOX[:2] + ".TXT"), (b"\xe1\x80X.TXT", "ßÇX.TXT")] + [
+            (b"\\" + form + b".TXT", "\\" + shown + ".TXT") for form, shown in FORMS]),
         ("folder", [TWINSEEK], {"DOS_DRIVES": "C=" + folder}, [(LATIN1_NAME, "ΘtΘ.txt")] + [
             (n.encode(), n) for n in FOLDER_NAMES]),
         ("usage", [BLINKUP, "/X"], {}, [
@@ -118,9 +136,12 @@ def main():
                 cases += 1
                 got, status = run_on_pty(argv, None, dict(env, **locale))
                 want = shown if utf8 else written
-                if status != 0 or comparable(got) != comparable(want):
-                    faults.append("%s: exit status %d\n    expected %r\n    got      %r" % (
-                        locale, status, comparable(want)[:600], comparable(got)[:600]))
+                got, want = comparable(got), comparable(want)
+                if status != 0 or got != want:
+                    at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
+                              min(len(got), len(want)))
+                    faults.append("%s: exit status %d, from byte %d\n    expected %r\n    got      %r" % (
+                        locale, status, at, want[max(0, at - 40):at + 160], got[max(0, at - 40):at + 160]))
             if faults:
                 failures += 1
                 print("FAIL: %s\n  %s" % (name, "\n  ".join(faults)))
