@@ -18,7 +18,8 @@ TEST is one of:
   bigrun   a run of 400 files with long names, more than the batch memory
   random   seeded random trees, one and two drives, both modes
   walks    the worst case's report takes a handful of walks, not 4000
-  change   files added and removed after the scan end the report normally
+  change   files added, removed, restamped or moved after the scan end the
+           report normally
 """
 import argparse
 import hashlib
@@ -83,6 +84,11 @@ def body(output, what):
     return output[:m.start()]
 
 
+def difference(want, got):
+    at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
+    return " at byte %d:\n  want %r\n  got  %r" % (at, want[max(0, at - 80):at + 80], got[max(0, at - 80):at + 80])
+
+
 def walks_of(probe, drives, args, **settings):
     log = os.path.join(WORK, "probe.log")
     out = run(probe, drives, args, PROBE_LOG=log, **settings)
@@ -101,9 +107,7 @@ def same_at_every_budget(a, drives, args, what):
                           ("PROBE_SPARE=30000", run(a.probe, drives, args, PROBE_SPARE=30000))):
         got = body(output, what + " at " + label)
         if got != want:
-            at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
-            raise Failure("%s at %s differs from one walk per run at byte %d:\n  want %r\n  got  %r"
-                          % (what, label, at, want[at - 80:at + 80], got[at - 80:at + 80]))
+            raise Failure("%s at %s differs from one walk per run%s" % (what, label, difference(want, got)))
     return want
 
 
@@ -117,9 +121,10 @@ def test_worst(a):
 
 
 def test_ends(a):
-    for name, args in (("runs4001.disk", []), ("runs4001size.disk", ["/s"])):
+    for name, args, dots in (("runs4001.disk", [], 120), ("runs4001size.disk", ["/s"], 120),
+                             ("runs4001late.disk", [], 160), ("runs4001late.disk", ["/s"], 160)):
         out = same_at_every_budget(a, [image(os.path.join(HERE, name))], args, name)
-        if not out.endswith(b"." * 120 + b"\x07OUT OF MEMORY, OVER 4000 OCCURRENCES\r\n"):
+        if not out.endswith(b"\r\n\r\n" + b"." * dots + b"\x07OUT OF MEMORY, OVER 4000 OCCURRENCES\r\n"):
             raise Failure(name + ": not the 4001-run end")
 
 
@@ -228,12 +233,22 @@ def test_change(a):
                ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", b"AC.TXT"),
                ("a directory removed", "rm -r %s/SUB", None),
                ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", b"Z4.TXT"),
-               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None)]
+               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None),
+               # Same size, another stamp: the walk is no longer in step with the scan.
+               ("an early file restamped", "touch -d '2001-02-03 04:05:06 UTC' %s/AA.TXT", None),
+               ("a late file restamped", "touch -d '2001-02-03 04:05:06 UTC' %s/TAIL/Z2.TXT", None),
+               # Renamed in from outside the drive, or out of it (a watched
+               # directory hears of these as moves, not as files made or removed).
+               ("a late file moved in", "truncate -s 555 %s.moved && " + stamp + " %s.moved && mv %s.moved %s/TAIL/Z4.TXT",
+                b"Z4.TXT"),
+               ("an early file moved out", "mv %s/AB.TXT %s.moved", None)]
     for what, command, listed in changes:
         outputs = []
         for spare in ("", 0):
             tree = os.path.join(WORK, "changing")
             shutil.rmtree(tree, ignore_errors=True)
+            if os.path.exists(tree + ".moved"):
+                os.remove(tree + ".moved")
             shutil.copytree(base, tree, symlinks=True)
             settings = dict(PROBE_CHANGE=command.replace("%s", tree), PROBE_CHANGE_AT=2)
             if spare != "":
@@ -245,7 +260,7 @@ def test_change(a):
                 raise Failure(what + ": the new file is not listed")
             outputs.append(out)
         if outputs[0] != outputs[1]:
-            raise Failure(what + ": not what one walk per run lists")
+            raise Failure(what + ": not what one walk per run lists" + difference(outputs[1], outputs[0]))
 
 
 TESTS = {"worst": test_worst, "ends": test_ends, "two": test_two, "bigrun": test_bigrun,
