@@ -20,16 +20,20 @@ set(DOS_OBJECT_DIR ${CMAKE_BINARY_DIR}/dos-obj)
 file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp)
 file(GLOB DOS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
 
-# The FLAGS bits that the processor check asks the processor to keep when set
-# (platform/dos/start.cpp): 7000h, which a 386 keeps and an 80286 clears. A
-# refusing build asks for 8000h, which no processor keeps in real mode, so it
-# takes the path of an older one.
+# The FLAGS bits that the processor check (platform/dos/start.cpp) finds set
+# after clearing them on an 8086 or 80186: F000h; and those it asks the
+# processor to keep when set: 7000h, which a 386 keeps and an 80286 clears.
+# A build that refuses every processor as an 80286 asks to keep 8000h, which
+# no processor keeps in real mode; one that refuses it as an 8086 looks at no
+# bits, which every processor "finds set".
+set(DOS_OLDER_BITS 0xF000)
 set(DOS_PROCESSOR_BITS 0x7000)
-set(DOS_REFUSING_BITS 0x8000)
+set(DOS_REFUSING_BITS_286 0x8000)
+set(DOS_REFUSING_BITS_8086 0)
 
 # Links OBJECTS into DIR/FILE.EXE, keeping FILE.elf and FILE.map in
 # build/dos-obj/.
-function(link_dos_program target dir file stack bits)
+function(link_dos_program target dir file stack older bits)
   set(script ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld)
   set(check ${CMAKE_SOURCE_DIR}/cmake/no_x87.cmake)
   set(elf ${DOS_OBJECT_DIR}/${file}.elf)
@@ -37,7 +41,7 @@ function(link_dos_program target dir file stack bits)
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${DOS_OBJDUMP} -DPROGRAM=${file} -P ${check} -- ${ARGN}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${DOS_LINKER} -m elf_i386 -T ${script} --defsym=__stack_size=${stack}
-            --defsym=__processor_bits=${bits} --gc-sections
+            --defsym=__older_bits=${older} --defsym=__processor_bits=${bits} --gc-sections
             --no-warn-rwx-segments -Map=${DOS_OBJECT_DIR}/${file}.map -o ${elf} ${ARGN}
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${dir}/${file}.EXE
     DEPENDS ${ARGN} ${script} ${check}
@@ -72,15 +76,23 @@ function(add_dos_program name stack)
     set(dir ${DOS_TEST_DIR})
   endif()
   string(TOLOWER "dos_${name}" target)
-  link_dos_program(${target} ${dir} ${name} ${stack} ${DOS_PROCESSOR_BITS} ${objects})
+  link_dos_program(${target} ${dir} ${name} ${stack} ${DOS_OLDER_BITS} ${DOS_PROCESSOR_BITS} ${objects})
 endfunction()
 
-# add_dos_refusing_build(NAME STACK_BYTES FILE): links the objects of NAME
-# as build/tests/dos/FILE.EXE, whose processor check fails on every processor.
-function(add_dos_refusing_build name stack file)
+# add_dos_refusing_build(NAME STACK_BYTES FILE 286|8086): links the objects
+# of NAME as build/tests/dos/FILE.EXE, whose processor check fails on every
+# processor, by the 80286's way or by the 8086's.
+function(add_dos_refusing_build name stack file as)
   get_property(objects GLOBAL PROPERTY DOS_OBJECTS_${name})
   string(TOLOWER "dos_${file}" target)
-  link_dos_program(${target} ${DOS_TEST_DIR} ${file} ${stack} ${DOS_REFUSING_BITS} ${objects})
+  if(as STREQUAL "286")
+    link_dos_program(${target} ${DOS_TEST_DIR} ${file} ${stack} ${DOS_OLDER_BITS} ${DOS_REFUSING_BITS_286} ${objects})
+  elseif(as STREQUAL "8086")
+    link_dos_program(${target} ${DOS_TEST_DIR} ${file} ${stack} ${DOS_REFUSING_BITS_8086} ${DOS_PROCESSOR_BITS}
+                     ${objects})
+  else()
+    message(FATAL_ERROR "add_dos_refusing_build: 286 or 8086, not ${as}")
+  endif()
 endfunction()
 
 file(GLOB DOS_TWINSEEK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twinseek/*.cpp)

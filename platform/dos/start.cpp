@@ -9,11 +9,13 @@
 #include "platform/dos/dos.h"
 #include "platform/runtime.h"
 
-// FLAGS bits 12 to 15 read back set on an 8086 or 80186 whatever is stored;
-// an 80286 in real mode clears bits 12 to 14 (I/O privilege and nested task)
-// whatever is stored, a 386 keeps them (in virtual-8086 mode under a memory
-// manager at least the nested-task bit). A processor that keeps none of the
-// bits of __processor_bits (7000h; see cmake/dos.cmake) is older than a 386.
+// FLAGS bits 12 to 15 read back set on an 8086 or 80186 whatever is stored
+// (the bits of __older_bits, F000h); an 80286 in real mode clears bits 12 to
+// 14 (I/O privilege and nested task) whatever is stored, a 386 keeps them (in
+// virtual-8086 mode under a memory manager at least the nested-task bit). A
+// processor that keeps none of the bits of __processor_bits (7000h) is older
+// than a 386. The tests' builds that refuse every processor set one of the two
+// (see cmake/dos.cmake).
 // Everything up to ProcessorChecked is 8086 code, as
 // tests/dos/processor_check.py verifies.
 asm(".section .start, \"ax\", @progbits\n"
@@ -28,8 +30,8 @@ asm(".section .start, \"ax\", @progbits\n"
     "    popf\n"
     "    pushf\n"
     "    pop %ax\n"
-    "    and $0xF000, %ax\n"
-    "    cmp $0xF000, %ax\n"
+    "    and $__older_bits, %ax\n"
+    "    cmp $__older_bits, %ax\n"
     "    je OlderProcessor\n"
     "    mov %cx, %ax\n"
     "    or $0xF000, %ax\n"

@@ -9,9 +9,12 @@ add_dos_program(BOTH 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/both.cpp)
 # bench/dos.sh times the detection alone with it.
 add_dos_program(DETECT 8192 TEST ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
                 ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp)
-# The two programs as on a processor older than a 386.
-add_dos_refusing_build(TWINSEEK 30720 TWINS286)
-add_dos_refusing_build(BLINKUP 16384 BLINK286)
+# The two programs as on a processor older than a 386: an 80286, and an 8086
+# or 80186.
+add_dos_refusing_build(TWINSEEK 30720 TWINS286 286)
+add_dos_refusing_build(BLINKUP 16384 BLINK286 286)
+add_dos_refusing_build(TWINSEEK 30720 TWINS86 8086)
+add_dos_refusing_build(BLINKUP 16384 BLINK86 8086)
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases.txt DOS_SESSION_LINES REGEX "^session ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases.txt)
