@@ -17,6 +17,7 @@ add_test(NAME drives_environment
          COMMAND python3 ${DRIVES_TESTS}/drives_env_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --blinkup $<TARGET_FILE:blinkup>)
 add_test(NAME drives_fat_shrinking
-         COMMAND python3 ${DRIVES_TESTS}/shrink_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/shrink)
+         COMMAND python3 ${DRIVES_TESTS}/shrink_test.py --twinseek $<TARGET_FILE:twinseek>
+                 --probe $<TARGET_FILE:twinseek_probe> --work ${DRIVES_WORK}/shrink)
 add_test(NAME drives_fat_mutants
          COMMAND python3 ${DRIVES_TESTS}/mutants_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/mutants)

@@ -7,6 +7,8 @@
 //   PROBE_CHANGE=COMMAND  a shell command run just before walk number
 //   PROBE_CHANGE_AT=W     W begins (the scan of one drive is walk 1), to
 //                         change a drive between the scan and the report
+//   PROBE_CHANGE_SEARCH=S ... or just before search number S (the first is
+//                         1), to change a drive in the middle of a walk
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,10 +42,12 @@ uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& 
     WRAPPED("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
 uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
     if (Searches++ == 0) atexit(WriteLog);
+    const char* command = getenv("PROBE_CHANGE");
+    const char* search = getenv("PROBE_CHANGE_SEARCH");
+    if (search != nullptr && command != nullptr && atol(search) == Searches && system(command) != 0) abort();
     if (BeginsWalk(pattern, mask)) {
         Walks++;
         const char* at = getenv("PROBE_CHANGE_AT");
-        const char* command = getenv("PROBE_CHANGE");
         if (at != nullptr && command != nullptr && atol(at) == Walks && system(command) != 0) abort();
     }
     return RealFindFirst(pattern, mask, record);
