@@ -69,7 +69,8 @@ def run(binary, drives, args, **settings):
     env.update({k: str(v) for k, v in settings.items()})
     r = subprocess.run([binary] + args, env=env, capture_output=True, timeout=600)
     if r.returncode != 0 or r.stderr:
-        raise Failure("%s %s %s: status %d, %s" % (binary, drives, args, r.returncode, r.stderr.decode()))
+        raise Failure("%s %s %s %s: status %d, %s" % (binary, drives, args, " ".join(
+            "%s=%s" % kv for kv in sorted(settings.items())), r.returncode, r.stderr.decode()))
     return r.stdout
 
 
@@ -90,7 +91,7 @@ def difference(want, got):
 
 
 def walks_of(probe, drives, args, **settings):
-    log = os.path.join(WORK, "probe.log")
+    log = os.path.join(WORK, "probe-%d.log" % os.getpid())
     out = run(probe, drives, args, PROBE_LOG=log, **settings)
     with open(log) as f:
         return out, int(f.read().split()[3])
@@ -263,8 +264,97 @@ def test_change(a):
             raise Failure(what + ": not what one walk per run lists" + difference(outputs[1], outputs[0]))
 
 
+def mirror_description(path, count):
+    """count runs of two files: the first files in A in run order, the second
+    in B in the opposite order and with long names. A batch fills up in B,
+    is compacted to its runs before the one that did not fit, and then keeps
+    the files of those runs that B holds further on: from the directory whose
+    text it kept before the compaction."""
+    lines = ["format fat16", "dir A", "dir B"]
+    lines += ["file A/F%04d.DAT size=%d" % (n, n) for n in range(1, count + 1)]
+    lines += ['file "B/second of a run, with a long name %04d.dat" size=%d' % (n, count + 1 - n)
+              for n in range(1, count + 1)]
+    write(path, lines)
+
+
+def log_of(probe, drives, args, spare):
+    """The report's walks and the heap blocks taken, at PROBE_SPARE=spare."""
+    log = os.path.join(WORK, "probe-%d.log" % os.getpid())
+    run(probe, drives, args, PROBE_LOG=log, PROBE_SPARE=spare)
+    with open(log) as f:
+        words = f.read().split()
+    os.remove(log)
+    return int(words[3]), int(words[5])
+
+
+def thresholds(a, drives, args):
+    """The budgets (PROBE_SPARE) at which what the finder does with the memory
+    changes: where the detection's sort or the report's batches first take a
+    block, and where the report's walks change, a batch holding a run more or
+    less. Found from the program itself: the budgets from 0 to where the walks
+    are those of the whole heap, sampled every Step bytes, and each change
+    between two samples narrowed down to the byte."""
+    known = {}
+
+    def at(spare):
+        if spare not in known:
+            known[spare] = log_of(a.probe, drives, args, spare)
+        return known[spare]
+
+    fewest = log_of(a.probe, drives, args, 250000)[0]
+    top = 1024
+    while at(top)[0] != fewest:
+        top *= 2
+        if top > 250000:
+            raise Failure("the walks at PROBE_SPARE=%d are not those of the whole heap" % top)
+    step = 32
+    changes = set()
+
+    def narrow(low, high):
+        if at(low) == at(high):
+            return
+        if high - low == 1:
+            changes.add(high)
+            return
+        middle = (low + high) // 2
+        narrow(low, middle)
+        narrow(middle, high)
+
+    for low in range(0, top, step):
+        narrow(low, low + step)
+    return sorted(changes), at
+
+
+def test_thresholds(a):
+    """At each threshold the program shows, and a byte below and above it,
+    the same bytes as one walk per run."""
+    count = 40
+    desc = os.path.join(WORK, "mirror.disk")
+    mirror_description(desc, count)
+    for drive, args in ((image(desc), []), (folder(desc), ["/s"])):
+        what = "mirror %s %s" % (drive[-4:], args)
+        want = body(run(a.probe, [drive], args, PROBE_SPARE=0), what + " with no memory to spare")
+        if want.count(b"\r\n\r\n") != count + 2:
+            raise Failure(what + ": not the %d runs expected" % count)
+        changes, at = thresholds(a, [drive], args)
+        blocks = sorted(set(at(c)[1] for c in changes) | {at(0)[1]})
+        walks = [c for c in changes if at(c)[0] != at(c - 1)[0]]
+        if len(blocks) < 3 or len(walks) < 3:
+            raise Failure("%s: blocks taken %s and %d changes of the walks: the budgets do not reach "
+                          "the sort, a batch and batches of more runs" % (what, blocks, len(walks)))
+        for c in changes:
+            for spare in (c - 1, c, c + 1):
+                got = body(run(a.probe, [drive], args, PROBE_SPARE=spare), what)
+                if got != want:
+                    raise Failure("%s at PROBE_SPARE=%d (%d walks, %d blocks taken; the change at %d) "
+                                  "differs from one walk per run%s"
+                                  % (what, spare, at(spare)[0], at(spare)[1], c, difference(want, got)))
+        print("%s: %d thresholds from PROBE_SPARE=%d to %d, %d of them in the walks"
+              % (what, len(changes), changes[0], changes[-1], len(walks)))
+
+
 TESTS = {"worst": test_worst, "ends": test_ends, "two": test_two, "bigrun": test_bigrun,
-         "random": test_random, "walks": test_walks, "change": test_change}
+         "random": test_random, "walks": test_walks, "change": test_change, "thresholds": test_thresholds}
 
 
 def main():

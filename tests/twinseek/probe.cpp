@@ -1,7 +1,7 @@
 // Linked into twinseek_probe with --wrap for the searches and the heap:
-//   PROBE_LOG=FILE        at the end, "searches N walks W" into FILE: every
-//                         FindFirst, and those that begin a walk (the files
-//                         of a root, mask 3Fh)
+//   PROBE_LOG=FILE        at the end, "searches N walks W reserves R" into
+//                         FILE: every FindFirst, those that begin a walk (the
+//                         files of a root, mask 3Fh), and every HeapReserve
 //   PROBE_SPARE=BYTES     what the heap has left once the two tables are
 //                         taken is at most BYTES (0: nothing to spare)
 //   PROBE_CHANGE=COMMAND  a shell command run just before walk number
@@ -23,13 +23,13 @@ uint32_t RealLargestFreeBlock() REAL("_Z16LargestFreeBlockv");
 HeapBlock RealHeapReserve(uint32_t) REAL("_Z11HeapReservej");
 void RealHeapRelease(HeapBlock&) REAL("_Z11HeapReleaseR9HeapBlock");
 
-static long Searches, Walks, Blocks;
+static long Searches, Walks, Blocks, Reserves;
 
 static void WriteLog() {
     const char* path = getenv("PROBE_LOG");
     if (path == nullptr) return;
     if (FILE* f = fopen(path, "w")) {
-        fprintf(f, "searches %ld walks %ld\n", Searches, Walks);
+        fprintf(f, "searches %ld walks %ld reserves %ld\n", Searches, Walks, Reserves);
         fclose(f);
     }
 }
@@ -65,6 +65,7 @@ uint32_t ProbeLargestFreeBlock() {
 HeapBlock ProbeHeapReserve(uint32_t size) WRAPPED("_Z11HeapReservej");
 HeapBlock ProbeHeapReserve(uint32_t size) {
     Blocks++;
+    Reserves++;
     return RealHeapReserve(size);
 }
 
