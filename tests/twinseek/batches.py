@@ -124,7 +124,12 @@ def test_worst(a):
 def test_ends(a):
     for name, args, dots in (("runs4001.disk", [], 120), ("runs4001size.disk", ["/s"], 120),
                              ("runs4001late.disk", [], 160), ("runs4001late.disk", ["/s"], 160)):
-        out = same_at_every_budget(a, [image(os.path.join(HERE, name))], args, name)
+        drive = image(os.path.join(HERE, name))
+        # The sort takes a block at the default heap, none with no memory to
+        # spare: both ways of the detection reach the end.
+        if not log_of(a.probe, [drive], args, None)[1] > log_of(a.probe, [drive], args, 0)[1]:
+            raise Failure(name + ": the detection takes no more memory at the default heap than with none to spare")
+        out = same_at_every_budget(a, [drive], args, name)
         if not out.endswith(b"\r\n\r\n" + b"." * dots + b"\x07OUT OF MEMORY, OVER 4000 OCCURRENCES\r\n"):
             raise Failure(name + ": not the 4001-run end")
 
@@ -278,9 +283,9 @@ def mirror_description(path, count):
 
 
 def log_of(probe, drives, args, spare):
-    """The report's walks and the heap blocks taken, at PROBE_SPARE=spare."""
+    """The walks and the heap blocks taken, at PROBE_SPARE=spare (None: no cap)."""
     log = os.path.join(WORK, "probe-%d.log" % os.getpid())
-    run(probe, drives, args, PROBE_LOG=log, PROBE_SPARE=spare)
+    run(probe, drives, args, PROBE_LOG=log, **({} if spare is None else {"PROBE_SPARE": spare}))
     with open(log) as f:
         words = f.read().split()
     os.remove(log)
@@ -301,7 +306,7 @@ def thresholds(a, drives, args):
             known[spare] = log_of(a.probe, drives, args, spare)
         return known[spare]
 
-    fewest = log_of(a.probe, drives, args, 250000)[0]
+    fewest = log_of(a.probe, drives, args, None)[0]
     top = 1024
     while at(top)[0] != fewest:
         top *= 2
