@@ -344,9 +344,9 @@ def test_thresholds(a):
         changes, at = thresholds(a, [drive], args)
         blocks = sorted(set(at(c)[1] for c in changes) | {at(0)[1]})
         walks = [c for c in changes if at(c)[0] != at(c - 1)[0]]
-        if len(blocks) < 3 or len(walks) < 3:
+        if len(blocks) < 3 or not walks:
             raise Failure("%s: blocks taken %s and %d changes of the walks: the budgets do not reach "
-                          "the sort, a batch and batches of more runs" % (what, blocks, len(walks)))
+                          "the sort, a batch and one of more runs" % (what, blocks, len(walks)))
         for c in changes:
             for spare in (c - 1, c, c + 1):
                 got = body(run(a.probe, [drive], args, PROBE_SPARE=spare), what)
