@@ -117,12 +117,20 @@ def console(wine, args, checks):
 
 
 def cursors(wine, args, checks):
+    """Each cursor as the probe reads it back from the console. The probe
+    writes it to a file: what wine's console draws on the pty may lose its
+    last line when the console ends with cmd, which once left the last case
+    with nothing read back."""
     blinkup = windows_path(os.path.join(args.windows, "blinkup.exe"))
     probe = windows_path(os.path.join(args.windows, "cursor_probe.exe"))
-    line = " & ".join("%s %s > NUL & %s" % (blinkup, a, probe) for a, _ in CURSORS)
-    shown, status = run_on_pty(["/usr/bin/env", "wine", "cmd", "/c", line], env=wine.environment(os.environ))
-    plain = console_text(shown).decode(errors="replace")
-    got = re.findall(r"cursor (\d \d+|none)", plain)
+    read_back = os.path.join(args.work, "cursors.txt")
+    if os.path.exists(read_back):
+        os.remove(read_back)
+    line = " & ".join("%s %s > NUL & %s >> %s" % (blinkup, a, probe, windows_path(read_back)) for a, _ in CURSORS)
+    _, status = run_on_pty(["/usr/bin/env", "wine", "cmd", "/c", line], env=wine.environment(os.environ))
+    with open(read_back, "rb") as f:
+        got = re.findall(r"cursor (\d \d+|none)", f.read().decode(errors="replace"))
+    checks.same("cmd's exit status", 0, status)
     for (a, want), read in zip(CURSORS, got + [""] * len(CURSORS)):
         checks.same("blinkup %s: cursor %s" % (a, want), want, read)
     r = wine.run([os.path.join(args.windows, "blinkup.exe"), "0", "7"], capture_output=True, timeout=120)
