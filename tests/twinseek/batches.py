@@ -289,7 +289,8 @@ def log_of(probe, drives, args, spare):
     with open(log) as f:
         words = f.read().split()
     os.remove(log)
-    return int(words[3]), int(words[5])
+    counts = dict(zip(words[0::2], map(int, words[1::2])))
+    return counts["walks"], counts["reserves"]
 
 
 def thresholds(a, drives, args):
