@@ -5,8 +5,8 @@ two tables; these tests check that it writes what one walk per run writes.
     batches.py --binary BIN --probe PROBE --work DIR TEST
 
 BIN is the finder, PROBE the finder linked with probe.cpp (PROBE_SPARE caps
-the memory left after the tables, PROBE_LOG counts the walks, PROBE_CHANGE
-changes a drive between the scan and the report). Every output is compared,
+the memory left after the tables, PROBE_LOG counts the walks and the heap
+blocks taken, PROBE_CHANGE changes a drive between the scan and the report). Every output is compared,
 closing line aside, with the probe's at PROBE_SPARE=0, where the detection
 compares in place and the report walks once per run, and with the finder's at
 DOS_HEAP_BYTES=105721, the least that passes the memory test (8193 bytes left).
@@ -20,6 +20,8 @@ TEST is one of:
   walks    the worst case's report takes a handful of walks, not 4000
   change   files added, removed, restamped or moved after the scan end the
            report normally
+  thresholds  at the budgets where the memory's use changes, found by the
+           probe, and a byte either side: the same bytes
 """
 import argparse
 import hashlib
@@ -298,7 +300,7 @@ def thresholds(a, drives, args):
     changes: where the detection's sort or the report's batches first take a
     block, and where the report's walks change, a batch holding a run more or
     less. Found from the program itself: the budgets from 0 to where the walks
-    are those of the whole heap, sampled every Step bytes, and each change
+    are those of the whole heap, sampled every 32 bytes, and each change
     between two samples narrowed down to the byte."""
     known = {}
 
