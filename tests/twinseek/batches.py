@@ -6,10 +6,11 @@ two tables; these tests check that it writes what one walk per run writes.
 
 BIN is the finder, PROBE the finder linked with probe.cpp (PROBE_SPARE caps
 the memory left after the tables, PROBE_LOG counts the walks and the heap
-blocks taken, PROBE_CHANGE changes a drive between the scan and the report). Every output is compared,
-closing line aside, with the probe's at PROBE_SPARE=0, where the detection
-compares in place and the report walks once per run, and with the finder's at
-DOS_HEAP_BYTES=105721, the least that passes the memory test (8193 bytes left).
+blocks taken, PROBE_CHANGE changes a drive between the scan and the report).
+Every output is compared, closing line aside, with the probe's at
+PROBE_SPARE=0, where the detection compares in place and the report walks
+once per run, and with the finder's at DOS_HEAP_BYTES=105721, the least that
+passes the memory test (8193 bytes left).
 
 TEST is one of:
   worst    8000 files in 4000 runs, image and folder, by stamp and size
