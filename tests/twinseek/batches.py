@@ -237,21 +237,22 @@ def test_change(a):
     change_description(desc)
     base = folder(desc)
     stamp = "touch -d '2000-01-01 00:00:00 UTC'"
-    # Each change gives what a walk per run lists, the late file with its run.
-    changes = [("an early file removed", "rm %s/AB.TXT", None),
+    # Each change gives what a walk per run lists, the late file with its run
+    # and without the file gone (the fourth field) from its run.
+    changes = [("an early file removed", "rm %s/AB.TXT", None, b"AB.TXT"),
                ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", b"AC.TXT"),
-               ("a directory removed", "rm -r %s/SUB", None),
+               ("a directory removed", "rm -r %s/SUB", None, b"\\SUB\\"),
                ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", b"Z4.TXT"),
-               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None),
+               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None, b"F000.DAT"),
                # Same size, another stamp: the walk is no longer in step with the scan.
-               ("an early file restamped", "touch -d '2001-02-03 04:05:06 UTC' %s/AA.TXT", None),
-               ("a late file restamped", "touch -d '2001-02-03 04:05:06 UTC' %s/TAIL/Z2.TXT", None),
+               ("an early file restamped", "touch -d '2001-02-03 04:05:06 UTC' %s/AA.TXT", None, b"AA.TXT"),
+               ("a late file restamped", "touch -d '2001-02-03 04:05:06 UTC' %s/TAIL/Z2.TXT", None, b"Z2.TXT"),
                # Renamed in from outside the drive, or out of it (a watched
                # directory hears of these as moves, not as files made or removed).
                ("a late file moved in", "truncate -s 555 %s.moved && " + stamp + " %s.moved && mv %s.moved %s/TAIL/Z4.TXT",
                 b"Z4.TXT"),
-               ("an early file moved out", "mv %s/AB.TXT %s.moved", None)]
-    for what, command, listed in changes:
+               ("an early file moved out", "mv %s/AB.TXT %s.moved", None, b"AB.TXT")]
+    for what, command, listed, *gone in changes:
         outputs = []
         for spare in ("", 0):
             tree = os.path.join(WORK, "changing")
@@ -267,6 +268,8 @@ def test_change(a):
                 raise Failure(what + ": no summary of the scan's 305 files at the end")
             if listed is not None and listed not in out:
                 raise Failure(what + ": the new file is not listed")
+            if gone and gone[0] in out:
+                raise Failure(what + ": %s is listed still" % gone[0].decode())
             outputs.append(out)
         if outputs[0] != outputs[1]:
             raise Failure(what + ": not what one walk per run lists" + difference(outputs[1], outputs[0]))
