@@ -239,7 +239,11 @@ def test_change(a):
                ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", b"AC.TXT"),
                ("a directory removed", "rm -r %s/SUB", None),
                ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", b"Z4.TXT"),
-               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None)]
+               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None),
+               # More subdirectories than the scan kept names of: their walk
+               # searches again for them.
+               ("subdirectories added", "mkdir -p %s/TAIL/N1/N2 %s/TAIL/N3 && truncate -s 555 %s/TAIL/N1/N2/Z5.TXT && "
+                + stamp + " %s/TAIL/N1/N2/Z5.TXT", b"N1\\N2\\Z5.TXT")]
     for what, command, listed in changes:
         outputs = []
         for spare in ("", 0):
