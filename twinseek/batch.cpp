@@ -1,8 +1,16 @@
 // The report's batches. The index (run_index.h) gives each FileTable entry's
-// run; the batch's memory block holds, for the batch at hand, the chain of
-// kept files of each later run and the kept records themselves, and at its
-// end the walk's subdirectory names. A kept file points to its directory
-// text, kept once for the files that follow it from there.
+// run; the batch's memory block holds the kept files of the batch at hand,
+// and at its end the walk's subdirectory names.
+//
+// While the walk is in step with the scan, the files a batch keeps are known
+// before it: each later run gets as many slots of one size as it has files,
+// side by side in run order, and a file goes in the next slot of its run. A
+// slot holds the file's attributes, FileTable number and name; the
+// directory texts lie apart, each found by the number of the first file
+// kept from it. A drive out of step, or a name longer than the scan's
+// longest, gives the batch up at its first run, and from there the report
+// keeps files in chains: per later run, the chain of its kept files, each
+// pointing to its directory text, kept once for the files that follow it.
 //
 // The walk follows the scan's order, so while every file it meets is the
 // scan's file of that number, that number tells its run, its size and its
@@ -15,6 +23,7 @@
 #include "common/console.h"
 #include "twinseek/file_entry.h"
 #include "twinseek/run_index.h"
+#include "twinseek/scan.h"
 #include "twinseek/sorted_keys.h"
 #include "twinseek/tables.h"
 #include "twinseek/walk.h"
@@ -43,8 +52,19 @@ enum : uint32_t {
     FoundNameAt = 23,
 };
 
-// What the plan counts per kept file: a scanned file with an 8.3 name.
+// What the plan counts per kept file in a chain: a scanned file with an 8.3
+// name.
 static const uint32_t PlannedFileBytes = ScannedNameAt + 13;
+
+// Byte offsets in a slot: the attribute (with SlotFilled once it holds a
+// file), the name's length, the file's FileTable number, the name.
+enum : uint32_t { SlotAttributeAt = 0, SlotLengthAt = 1, SlotNumberAt = 2, SlotNameAt = 4 };
+static const uint8_t SlotFilled = 0x80;
+// Slots are for names of 8.3 at most; longer ones are kept in chains.
+static const uint32_t SlotNameMost = 12;
+// A directory entry of a slotted batch, from the batch's end down: the
+// FileTable number of its first kept file, where its text lies.
+enum : uint32_t { EntryNumberAt = 0, EntryTextAt = 2, EntryBytes = 6 };
 // Per later run of a batch: the first and the last of its kept files.
 struct Chain {
     uint32_t first, last;
@@ -56,6 +76,12 @@ static HeapBlock Memory;
 static uint32_t BatchEnd;  // the names lie from here to the block's end
 static int32_t Runs;
 static bool BySize;
+
+static bool SlotsWork;     // slotted batches are still worth planning
+static bool Slotted;       // this batch keeps its files in slots
+static uint32_t SlotBytes;
+static uint32_t SlotsAt;   // after each later run's next slot number
+static uint32_t EntriesAt; // the lowest directory entry
 
 static FileStamp Lead;  // the batch's first run, written as it is found
 static int32_t LeadRun, LastRun;
@@ -111,6 +137,8 @@ bool StartBatches(int32_t count) {
     LendNameMemory(Memory, BatchEnd, names);
     Runs = count;
     BySize = SizeOnly;
+    SlotsWork = LongestFileName() <= SlotNameMost;
+    SlotBytes = SlotNameAt + LongestFileName();
     return true;
 }
 
@@ -120,14 +148,9 @@ void EndBatches() {
     ReleaseRunIndex();
 }
 
-// As many runs after first as their files fit, counted from the index as if
-// the walk stays in step; the counts lie where the chains go next.
-void PlanBatch(int32_t first) {
-    Lead = LoadStamp(RunTable, first);
-    LeadRun = first;
-    int32_t counted = Runs - first;
-    uint32_t most = BatchEnd / (sizeof(Chain) + PlannedFileBytes);
-    if ((uint32_t)counted > most) counted = (int32_t)most;
+// The files of each of the counted runs after first, as if the walk stays
+// in step, into 16-bit counts from the block's start.
+static void CountFiles(int32_t first, int32_t counted) {
     Zero(0, (uint32_t)counted * 2);
     for (int32_t entry = 1; entry <= FileCount; entry++) {
         int32_t run = RunOfEntry(entry);
@@ -137,22 +160,54 @@ void PlanBatch(int32_t first) {
         n++;
         HeapWrite(Memory, (uint32_t)(run - first - 1) * 2, &n, 2);
     }
-    uint32_t used = 0;
-    int32_t later = 0;
-    while (later < counted) {
-        uint16_t n;
-        HeapRead(Memory, (uint32_t)later * 2, &n, 2);
-        uint32_t cost = sizeof(Chain) + n * PlannedFileBytes;
-        if (used + cost > BatchEnd) break;
-        used += cost;
-        later++;
-    }
-    LastRun = first + later;
-    KeptAt = FreeAt = (uint32_t)later * sizeof(Chain);
-    Zero(0, KeptAt);
+}
+
+static uint16_t LoadCount(int32_t k) {
+    uint16_t n;
+    HeapRead(Memory, (uint32_t)k * 2, &n, 2);
+    return n;
+}
+
+static void StoreCount(int32_t k, uint32_t n) {
+    uint16_t value = (uint16_t)n;
+    HeapWrite(Memory, (uint32_t)k * 2, &value, 2);
+}
+
+// As many runs after first as their files fit, counted from the index; the
+// counts lie where the chains, or the next slot numbers, go next. A slotted
+// batch leaves a sixteenth for its directory texts.
+void PlanBatch(int32_t first) {
+    Lead = LoadStamp(RunTable, first);
+    LeadRun = first;
     Position = 0;
     InStep = true;
     KeptDirAt = 0;
+    Slotted = SlotsWork;
+    uint32_t perRun = Slotted ? 2 : sizeof(Chain), perFile = Slotted ? SlotBytes : PlannedFileBytes;
+    uint32_t room = Slotted ? BatchEnd - BatchEnd / 16 : BatchEnd;
+    int32_t counted = Runs - first;
+    uint32_t most = room / (perRun + perFile);
+    if ((uint32_t)counted > most) counted = (int32_t)most;
+    CountFiles(first, counted);
+    uint32_t used = 0, slots = 0;
+    int32_t later = 0;
+    for (; later < counted; later++) {
+        uint32_t n = LoadCount(later), cost = perRun + n * perFile;
+        if (used + cost > room) break;
+        used += cost;
+        if (Slotted) StoreCount(later, slots);  // the run's first slot
+        slots += n;
+    }
+    LastRun = first + later;
+    if (Slotted) {
+        SlotsAt = (uint32_t)later * 2;
+        KeptAt = FreeAt = SlotsAt + slots * SlotBytes;
+        EntriesAt = BatchEnd;
+        Zero(SlotsAt, FreeAt - SlotsAt);
+    } else {
+        KeptAt = FreeAt = (uint32_t)later * sizeof(Chain);
+        Zero(0, KeptAt);
+    }
 }
 
 void PlanSingleRun(const FileStamp& stamp, bool size) {
@@ -264,15 +319,60 @@ static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found)
     Link(run, at);
 }
 
+// Out of step, the slots no longer tell where a file goes: the batch ends at
+// its first run, and the later batches keep their files in chains.
+static void GiveUpSlots() {
+    LastRun = LeadRun;
+    SlotsWork = false;
+}
+
+static void KeepInSlot(int32_t run, const ShortString& dir, const SearchRecord& found) {
+    if (found.name.length > SlotBytes - SlotNameAt) {
+        GiveUpSlots();
+        return;
+    }
+    if (KeptDirAt == 0 || !Equal(dir, KeptDir)) {
+        uint32_t bytes = 1u + dir.length;
+        if (EntriesAt - FreeAt < bytes + EntryBytes) {
+            // No room for the text: the batch ends before this run.
+            LastRun = run - 1;
+            return;
+        }
+        HeapWrite(Memory, FreeAt, &dir, (uint16_t)bytes);
+        EntriesAt -= EntryBytes;
+        Store16(Record + EntryNumberAt, (uint32_t)Position);
+        Store32(Record + EntryTextAt, FreeAt);
+        HeapWrite(Memory, EntriesAt, Record, (uint16_t)EntryBytes);
+        KeptDirAt = FreeAt;
+        Store(KeptDir, dir);
+        FreeAt += bytes;
+    }
+    int32_t k = run - LeadRun - 1;
+    uint32_t slot = LoadCount(k);
+    StoreCount(k, slot + 1);
+    Record[SlotAttributeAt] = (uint8_t)(SlotFilled | (found.attribute & (AttrReadOnly | AttrHidden | AttrSystem)));
+    Record[SlotLengthAt] = found.name.length;
+    Store16(Record + SlotNumberAt, (uint32_t)Position);
+    for (int i = 0; i < found.name.length; i++) Record[SlotNameAt + i] = (uint8_t)found.name.chars[i];
+    HeapWrite(Memory, SlotsAt + slot * SlotBytes, Record, (uint16_t)(SlotNameAt + found.name.length));
+}
+
 void TakeFile(const ShortString& dir, const SearchRecord& found) {
     Position++;
     FileStamp stamp{found.size, found.dateTime};
     if (InStep) {
         FileStamp scanned = Position <= FileCount ? LoadStamp(FileTable, Position) : FileStamp{0, 0};
         InStep = Position <= FileCount && scanned.Size == stamp.Size && scanned.DateTime == stamp.DateTime;
+        if (!InStep && Slotted) GiveUpSlots();
     }
     if (LastRun == LeadRun) {
         if (SameKey(stamp, Lead, BySize)) WriteFileEntry(dir, found);
+    } else if (Slotted) {
+        int32_t run = RunOfEntry(Position);
+        if (run == LeadRun)
+            WriteFileEntry(dir, found);
+        else if (run > LeadRun && run <= LastRun)
+            KeepInSlot(run, dir, found);
     } else {
         int32_t run = InStep ? RunOfEntry(Position) : RunOfStamp(stamp);
         if (run == LeadRun)
@@ -311,7 +411,53 @@ static void WriteKept(uint32_t at, uint32_t& next) {
     WriteFileEntry(dir, found);
 }
 
+// The text of the directory that the slotted file of number entry was
+// kept from: the last entry whose first file is not after it.
+static void LoadSlotDir(int32_t entry, ShortString& dir) {
+    uint32_t low = 0, high = (BatchEnd - EntriesAt) / EntryBytes;  // entries in the order kept
+    while (high - low > 1) {
+        uint32_t middle = low + (high - low) / 2;
+        HeapRead(Memory, BatchEnd - (middle + 1) * EntryBytes, Record, (uint16_t)EntryBytes);
+        if (Load16(Record + EntryNumberAt) <= entry)
+            low = middle;
+        else
+            high = middle;
+    }
+    HeapRead(Memory, BatchEnd - (low + 1) * EntryBytes, Record, (uint16_t)EntryBytes);
+    uint32_t at = Load32(Record + EntryTextAt);
+    HeapRead(Memory, at, &dir.length, 1);
+    HeapRead(Memory, at + 1, dir.chars, dir.length);
+}
+
+static void WriteSlot(uint32_t slot) {
+    HeapRead(Memory, SlotsAt + slot * SlotBytes, Record, (uint16_t)SlotBytes);
+    if ((Record[SlotAttributeAt] & SlotFilled) == 0) return;  // its file was not met
+    SearchRecord found = {};
+    found.attribute = (uint8_t)(Record[SlotAttributeAt] & ~SlotFilled);
+    int32_t entry = Load16(Record + SlotNumberAt);
+    FileStamp stamp = LoadStamp(FileTable, entry);
+    found.dateTime = stamp.DateTime;
+    found.size = stamp.Size;
+    found.name.length = Record[SlotLengthAt];
+    for (int i = 0; i < found.name.length; i++) found.name.chars[i] = (char)Record[SlotNameAt + i];
+    ShortString dir;
+    LoadSlotDir(entry, dir);
+    WriteFileEntry(dir, found);
+}
+
 void WriteKeptRuns() {
+    if (Slotted) {
+        // The counts again give each run's first slot.
+        CountFiles(LeadRun, LastRun - LeadRun);
+        uint32_t slot = 0;
+        for (int32_t run = LeadRun + 1; run <= LastRun; run++) {
+            uint32_t n = LoadCount(run - LeadRun - 1);
+            for (uint32_t k = 0; k < n; k++) WriteSlot(slot + k);
+            slot += n;
+            EndLine();
+        }
+        return;
+    }
     for (int32_t run = LeadRun + 1; run <= LastRun; run++) {
         for (uint32_t at = LoadChain(run).first; at != 0;) WriteKept(at, at);
         EndLine();

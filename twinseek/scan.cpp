@@ -7,7 +7,12 @@
 #include "twinseek/tables.h"
 #include "twinseek/walk.h"
 
+static uint8_t LongestName;
+
+uint8_t LongestFileName() { return LongestName; }
+
 void RecordFile(const SearchRecord& found) {
+    if (found.name.length > LongestName) LongestName = found.name.length;
     FileCount++;
     if (FileCount % 100 == 0) {
         Put(".");

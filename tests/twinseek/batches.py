@@ -240,6 +240,9 @@ def test_change(a):
                ("a directory removed", "rm -r %s/SUB", None),
                ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", b"Z4.TXT"),
                ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None),
+               # In step still, with a name longer than any the scan met.
+               ("a file renamed longer", "mv %s/TAIL/Z2.TXT '%s/TAIL/Z2 renamed to a longer name.TXT'",
+                b"Z2 renamed to a longer name.TXT"),
                # More subdirectories than the scan kept names of: their walk
                # searches again for them.
                ("subdirectories added", "mkdir -p %s/TAIL/N1/N2 %s/TAIL/N3 && truncate -s 555 %s/TAIL/N1/N2/Z5.TXT && "
