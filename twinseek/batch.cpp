@@ -2,23 +2,22 @@
 // run; the batch's memory block holds the kept files of the batch at hand,
 // and at its end the walk's subdirectory names.
 //
-// While the walk is in step with the scan, the files a batch keeps are known
-// before it: each later run gets as many slots of one size as it has files,
-// side by side in run order, and a file goes in the next slot of its run. A
-// slot holds the file's attributes, FileTable number and name; the
-// directory texts lie apart, each found by the number of the first file
-// kept from it. A drive out of step, or a name longer than the scan's
-// longest, gives the batch up at its first run, and from there the report
-// keeps files in chains: per later run, the chain of its kept files, each
-// pointing to its directory text, kept once for the files that follow it.
-//
 // The walk follows the scan's order, so while every file it meets is the
-// scan's file of that number, that number tells its run, its size and its
-// stamp, and a kept file needs only its number, attributes and name. A drive
-// changed since the scan breaks that step: from there each file's run is
-// searched for, and its record holds its run, size and stamp. Every walk goes
-// to the drive's end, so a file that appeared after the scan is listed with
-// its run, as a walk per run would list it.
+// scan's file of that number (the walk is in step), that number tells its
+// run, size and stamp, and the files a batch keeps are known before the
+// walk: each later run gets a slot per file, side by side in run order, and
+// a file goes in the next slot of its run. A slot holds the file's flags,
+// number and name; the directory texts lie apart, each found by the number
+// of the first file kept from it.
+//
+// A drive changed since the scan breaks the step, and a name longer than any
+// the scan met fits no slot: the batch is given up at its first run, and
+// from there batches keep their files in chains, one per later run. A kept
+// record holds the file's number, or once out of step its run, size and
+// stamp (its run searched for), and points to its directory text, kept once
+// for the files that follow it. Every walk goes to the drive's end, so a
+// file that appeared after the scan is listed with its run, as a walk per
+// run would list it.
 #include "twinseek/batch.h"
 #include "common/console.h"
 #include "twinseek/file_entry.h"
@@ -174,17 +173,21 @@ static void StoreCount(int32_t k, uint32_t n) {
 }
 
 // As many runs after first as their files fit, counted from the index; the
-// counts lie where the chains, or the next slot numbers, go next. A slotted
-// batch leaves a sixteenth for its directory texts.
+// counts lie where the chains, or the next slot numbers, go next. A batch is
+// slotted when the texts of the directories the scan found files in take at
+// most half the memory, and leaves room for them.
 void PlanBatch(int32_t first) {
     Lead = LoadStamp(RunTable, first);
     LeadRun = first;
     Position = 0;
     InStep = true;
     KeptDirAt = 0;
-    Slotted = SlotsWork;
+    uint32_t dirs, bytes;
+    DirectoriesWithFiles(dirs, bytes);
+    uint32_t texts = dirs * EntryBytes + bytes;
+    Slotted = SlotsWork && texts <= BatchEnd / 2;
     uint32_t perRun = Slotted ? 2 : sizeof(Chain), perFile = Slotted ? SlotBytes : PlannedFileBytes;
-    uint32_t room = Slotted ? BatchEnd - BatchEnd / 16 : BatchEnd;
+    uint32_t room = Slotted ? BatchEnd - texts : BatchEnd;
     int32_t counted = Runs - first;
     uint32_t most = room / (perRun + perFile);
     if ((uint32_t)counted > most) counted = (int32_t)most;
@@ -319,8 +322,9 @@ static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found)
     Link(run, at);
 }
 
-// Out of step, the slots no longer tell where a file goes: the batch ends at
-// its first run, and the later batches keep their files in chains.
+// Out of step, the slots no longer tell where a file goes (nor, with a drive
+// changed, how many directory texts the batch keeps): the batch ends at its
+// first run, and the later batches keep their files in chains.
 static void GiveUpSlots() {
     LastRun = LeadRun;
     SlotsWork = false;
@@ -334,8 +338,8 @@ static void KeepInSlot(int32_t run, const ShortString& dir, const SearchRecord& 
     if (KeptDirAt == 0 || !Equal(dir, KeptDir)) {
         uint32_t bytes = 1u + dir.length;
         if (EntriesAt - FreeAt < bytes + EntryBytes) {
-            // No room for the text: the batch ends before this run.
-            LastRun = run - 1;
+            // More directories than the scan found files in.
+            GiveUpSlots();
             return;
         }
         HeapWrite(Memory, FreeAt, &dir, (uint16_t)bytes);

@@ -13,6 +13,7 @@
 static HeapBlock Names;
 static uint32_t NamesFrom, NamesEnd, NamesTop;
 static uint32_t Wanted;
+static uint32_t FileDirectories, FileDirectoryBytes;
 
 void LendNameMemory(const HeapBlock& block, uint32_t from, uint32_t bytes) {
     Names = block;
@@ -26,6 +27,11 @@ void TakeBackNameMemory() {
 }
 
 uint32_t NameMemoryWanted() { return Wanted; }
+
+void DirectoriesWithFiles(uint32_t& count, uint32_t& bytes) {
+    count = FileDirectories;
+    bytes = FileDirectoryBytes;
+}
 
 static void HandFile(const ShortString& dir, const SearchRecord& found, WalkPurpose purpose) {
     if (purpose == ScanFiles)
@@ -61,13 +67,14 @@ void WalkTree(const ShortString& dir, const ShortString& mask, WalkPurpose purpo
     uint32_t mine = NamesTop, need = NamesTop - NamesFrom;
     // With another mask the first search may miss subdirectories.
     bool every = Equal(mask, "*.*");
-    bool kept = every, any = false;
+    bool kept = every, any = false, files = false;
 
     Store(path, dir);
     Append(path, mask);
     for (uint16_t code = FindFirst(path, AttrAny, found); code == 0; code = FindNext(found)) {
         if ((found.attribute & (AttrDirectory | AttrVolume)) == 0) {
             HandFile(dir, found, purpose);
+            files = true;
             continue;
         }
         if (!every || !SecondSearchFinds(found) || !EntersDirectory(dir, found)) continue;
@@ -82,6 +89,10 @@ void WalkTree(const ShortString& dir, const ShortString& mask, WalkPurpose purpo
         }
     }
     if (need > Wanted) Wanted = need;
+    if (files && purpose == ScanFiles) {
+        FileDirectories++;
+        FileDirectoryBytes += 1u + dir.length;
+    }
 
     if (!kept) {
         NamesTop = mine;

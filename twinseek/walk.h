@@ -20,3 +20,6 @@ void TakeBackNameMemory();
 // The most that the names of the levels of one walk have needed at once, in
 // every walk so far: memory enough for them spares every second search.
 uint32_t NameMemoryWanted();
+// The directories that the scans found files in, and their texts' bytes,
+// a length byte each: what a batch may keep of them.
+void DirectoriesWithFiles(uint32_t& count, uint32_t& bytes);
