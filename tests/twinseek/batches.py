@@ -17,7 +17,7 @@ TEST is one of:
   two      two drives, a run's files on the first drive before the second's
   bigrun   a run of 400 files with long names, more than the batch memory
   random   seeded random trees, one and two drives, both modes
-  walks    the worst case's report takes a handful of walks, not 4000
+  walks    the worst case's report takes at most two walks, not 4000
   change   files added and removed after the scan end the report normally
   searches each directory searched once per walk where memory holds its
            subdirectories' names, twice where it does not, the same bytes
@@ -214,7 +214,7 @@ def test_walks(a):
     for drive in (image(desc), folder(desc)):
         _, walks = walks_of(a.probe, [drive], [])
         report = walks - 1
-        if not 1 <= report <= 8:
+        if not 1 <= report <= 2:
             raise Failure("the report of 4000 runs took %d walks" % report)
         _, walks = walks_of(a.probe, [drive], [], PROBE_SPARE=0)
         if walks != 4001:
