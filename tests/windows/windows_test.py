@@ -45,6 +45,26 @@ DEVICES = ["CON", "aux", "NUL.txt", "com1", "lpt1", "plain"]
 DEEP_ROOT = ["R" * 90] * 3
 DEEP_LEVELS = 5
 
+# A path as given, and as the Windows build hands it to the system; {here}
+# is the current directory, as wine names it. Shares cannot be reached
+# under wine: their forms are checked here only.
+SYSTEM_PATHS = [
+    ("Z:\\tmp\\x", "\\\\?\\Z:\\tmp\\x"),
+    ("z:/tmp/a /b.", "\\\\?\\Z:\\tmp\\a \\b."),
+    ("Z:\\tmp\\.\\x\\..\\CON", "\\\\?\\Z:\\tmp\\CON"),
+    ("Z:\\..\\..", "\\\\?\\Z:\\"),
+    ("\\\\server\\share\\dir\\", "\\\\?\\UNC\\server\\share\\dir"),
+    ("\\\\server\\share", "\\\\?\\UNC\\server\\share\\"),
+    ("\\\\?\\UNC\\server\\share\\a.", "\\\\?\\UNC\\server\\share\\a."),
+    ("\\\\?\\Z:\\a\\..\\b", "\\\\?\\Z:\\a\\..\\b"),
+    ("sub\\aux", "\\\\?\\{here}\\sub\\aux"),
+    ("a ", "\\\\?\\{here}\\a "),
+    ("Z:x.", "\\\\?\\{here}\\x."),
+    ("\\x", "\\\\?\\Z:\\x"),
+    ("\\\\server", "error: not a path on a drive or a share"),
+    ("\\\\?\\Volume{x}\\a", "error: not a path on a drive or a share"),
+]
+
 
 class Checks:
     def __init__(self):
@@ -136,6 +156,14 @@ def awkward_names(wine, args, checks, work):
         checks.same(what + ": files checked", summary(linux.stdout), summary(got.stdout))
         checks.same(what + ": the report", (masked(linux.stdout), linux.stderr, linux.returncode),
                     (masked(got.stdout), got.stderr, got.returncode))
+
+
+def system_paths(wine, args, checks, work):
+    here = windows_path(work)
+    got = wine.run([os.path.join(args.windows, "path_probe.exe")] + [given for given, _ in SYSTEM_PATHS],
+                   cwd=work, capture_output=True, timeout=120).stdout.decode().splitlines()
+    for (given, expected), line in zip(SYSTEM_PATHS, got + [""] * len(SYSTEM_PATHS)):
+        checks.same("the system's path of %r" % given, expected.replace("{here}", here), line)
 
 
 def console_text(shown):
@@ -272,6 +300,7 @@ def main():
     with WineSession() as wine:
         real_drives(wine, args, checks, top)
         awkward_names(wine, args, checks, args.work)
+        system_paths(wine, args, checks, args.work)
         console(wine, args, checks)
         cursors(wine, args, checks)
     unreadable(args, checks)

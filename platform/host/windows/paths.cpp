@@ -68,8 +68,10 @@ bool AbsolutePath(const std::string& path, std::string& absolute, std::string& w
     }
     std::string base = p, tail;
     if (RootLength(p) == 0) {
-        if (literal || !StartOf(p, base, why)) {
-            if (literal) why = "not a path on a drive or a share";
+        // "\\server" without a share, or a \\?\ path of no drive.
+        bool rootless = literal || p.compare(0, 2, "//") == 0;
+        if (rootless || !StartOf(p, base, why)) {
+            if (rootless) why = "not a path on a drive or a share";
             return false;
         }
         if (base.compare(0, 4, "//?/") == 0) {
