@@ -87,7 +87,7 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
         listing.dots = 2;
     }
     // A directory that is there but cannot be read holds nothing; one gone
-    // since, or an empty root, is no failure. A name holding '\\' (a Linux
+    // since, or an empty root, is no failure. A name holding a backslash (a Linux
     // name, through wine) would read as two parts of a path.
     WIN32_FIND_DATAW d;
     HANDLE find = FindFirstFileExW((slashed + L"*").c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr,

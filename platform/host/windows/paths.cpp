@@ -7,7 +7,9 @@
 
 static char Upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
-static bool HasDrive(const std::string& p) { return p.size() >= 2 && p[1] == ':' && Upper(p[0]) >= 'A' && Upper(p[0]) <= 'Z'; }
+static bool HasDrive(const std::string& p) {
+    return p.size() >= 2 && p[1] == ':' && Upper(p[0]) >= 'A' && Upper(p[0]) <= 'Z';
+}
 
 // The length of an absolute path's root, "X:/" or "//server/share"; 0 when
 // the path has none.
