@@ -448,7 +448,8 @@ def host_reads(runner, checks, work):
              (["-n", "none/report.log"], "missing"),
              (["-n", "in%20dir"], "unreadable")]
     if runner.wine is None:
-        named.append((["-n", "in%20dir/report.log/x"], "missing"))
+        os.symlink("loop", os.path.join(here, "loop"))
+        named += [(["-n", "in%20dir/report.log/x"], "missing"), (["-n", "loop"], "unreadable")]
     for args, want in named:
         def one(args=args, want=want):
             got, status = runner.run(args, cwd=here)
