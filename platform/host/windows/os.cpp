@@ -131,12 +131,24 @@ static FileStatus StatusOf(DWORD error) {
     return FileUnreadable;
 }
 
+// A drive's file is named exactly, in the \\?\ form: a plain path would lose
+// a name's closing dots and spaces ("dot." would open "dot") and take CON or
+// NUL for a device. Its path is a full one (RealFolder), so nothing is lost
+// by going without the system's resolving.
+static std::wstring ExactPath(const std::wstring& full) {
+    if (full.compare(0, 4, L"\\\\?\\") == 0) return full;
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 // A directory does not open without backup semantics: access denied, as on
-// DOS. A drive's file must be a plain file on disk, not a device or a pipe.
+// DOS. A drive's file must be a plain file on disk, not a device or a pipe;
+// a file named on the command line is a path as the user's shell gives it.
 FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
     std::wstring wide = WideOf(path);
     for (wchar_t& c : wide)
         if (c == L'/') c = L'\\';
+    if (plain) wide = ExactPath(wide);
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return StatusOf(GetLastError());
