@@ -363,7 +363,8 @@ def cut_while_read(runner, image, offset, layout):
 
 # Folder drives: real names, matched as the drive's searches match them.
 FOLDER_FILES = [("Read Me.txt", 5000), ("lower.txt", 10), ("UPPER.TXT", 0), ("sub/Deep Name/inner.bin", 70000),
-                ("sub/a.b.c.d", 33), ("dir/x", 1), ("dot.", 5), ("dot", 6), ("blank ", 7)]
+                ("sub/a.b.c.d", 33), ("dir/x", 1), ("dot.", 5), ("dot", 6), ("blank ", 7),
+                ("nul", 8), ("aux.txt", 9)]
 FOLDER_READS = [
     ("C:\\Read%20Me.txt", 4096, "same=Read Me.txt"),
     ("C:\\READ%20ME.TXT", 4096, "same=Read Me.txt"),
@@ -373,10 +374,12 @@ FOLDER_READS = [
     ("C:/SUB/deep%20name/INNER.BIN", 1000, "same=sub/Deep Name/inner.bin"),
     ("C:\\sub\\..\\lower.txt", 4096, "same=lower.txt"),
     ("C:\\sub\\a.b.c.d", 4096, "same=sub/a.b.c.d"),
-    # Names that Windows paths lose their closing dot or blank from.
+    # Names that a Windows path loses its closing dot or blank from.
     ("C:\\dot.", 4096, "same=dot."),
     ("C:\\dot", 4096, "same=dot"),
     ("C:\\blank%20", 4096, "same=blank "),
+    ("C:\\NUL", 4096, "same=nul"),  # and the names of devices
+    ("C:\\aux.txt", 4096, "same=aux.txt"),
     ("C:\\README~1.TXT", 4096, "missing"),
     ("C:\\none.txt", 4096, "missing"),
     ("C:\\none\\x", 4096, "missing"),
