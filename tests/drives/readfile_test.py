@@ -341,7 +341,8 @@ def cluster_count(image, offset):
 def cut_while_read(runner, image, offset, layout):
     reference = mtools_bytes(image, offset, "::/BIG.DAT")
     chain = layout.chain("::/BIG.DAT")
-    p = subprocess.Popen(runner.command(["C:\\BIG.DAT", "4096", "hold"]), env=runner.env("C=" + runner.host_path(image)),
+    p = subprocess.Popen(runner.command(["C:\\BIG.DAT", "4096", "hold"]),
+                         env=runner.env("C=" + runner.host_path(image)),
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     timer = threading.Timer(BOUND, p.kill)
     timer.start()

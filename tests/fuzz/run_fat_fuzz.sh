@@ -17,7 +17,10 @@ root=$(cd "$here/../.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 for tool in clang++ mkfs.fat mcopy python3; do
-  command -v $tool >/dev/null || { echo "run_fat_fuzz.sh: $tool is missing (tools/setup.sh packaging installs it)" >&2; exit 1; }
+  if ! command -v $tool >/dev/null; then
+    echo "run_fat_fuzz.sh: $tool is missing (tools/setup.sh packaging installs it)" >&2
+    exit 1
+  fi
 done
 if [ ! -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
   echo "run_fat_fuzz.sh: clang's libFuzzer runtime is missing (Debian: libclang-rt-14-dev)" >&2
