@@ -132,14 +132,15 @@ _, status = os.waitpid(pid, 0)
 check("sigint 255", os.WIFEXITED(status) and os.WEXITSTATUS(status) == 255, status)
 
 # Before the handler is in, the dynamic loader loads and relocates the
-# libraries: the C library alone (beside the loader itself, and the
-# sanitizers' in build-sanitize), not libstdc++, libm and libgcc_s, with
-# which a SIGINT 1 ms after exec still finds no handler most times.
+# libraries: the C library alone (beside the loader itself), not libstdc++,
+# libm and libgcc_s, with which a SIGINT 1 ms after exec still finds no
+# handler most times. The sanitizers' libraries bring those with them.
 for program in (probe, twinseek, blinkup):
     dynamic = subprocess.run(["readelf", "-d", program], capture_output=True, text=True).stdout
     needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dynamic))
-    check("%s loads the C library alone" % os.path.basename(program),
-          "libc.so.6" in needed and not needed - {"libc.so.6", "ld-linux-x86-64.so.2", "libasan.so.8", "libubsan.so.1"}, needed)
+    if not any(name.startswith("libasan") for name in needed):
+        check("%s loads the C library alone" % os.path.basename(program),
+              "libc.so.6" in needed and not needed - {"libc.so.6", "ld-linux-x86-64.so.2"}, needed)
 
 # Ctrl-C at any moment of the start gives 255 too. A launcher that holds SIGINT
 # back (blocked) across the start stands in for a signal that comes before
