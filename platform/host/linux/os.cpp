@@ -13,9 +13,12 @@
 
 static void OnInterrupt(int) { _exit(255); }
 
-// Ctrl-C ends the program with 255 from the start: the handler goes in before
-// any other start-up work, before even the C++ runtime's, and a SIGINT that
-// the launcher held back across the start (blocked) arrives once it is in.
+// Ctrl-C ends the program with 255 from the start of its own code: the
+// handler goes in before any other start-up work, before even the C++
+// runtime's, and a SIGINT that the launcher held back across the start
+// (blocked) arrives once it is in. Before it, the kernel and the dynamic
+// loader load the program and the C library, its only shared library
+// (platform/host/CMakeLists.txt).
 static void CatchInterrupt(int, char**, char**) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
