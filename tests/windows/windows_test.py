@@ -238,8 +238,9 @@ def cursors(wine, args, checks):
     shown, status = run_on_pty(["/usr/bin/env", "wine", "cmd", "/c", line], env=wine.environment(os.environ))
     text = open(readings, "rb").read().decode(errors="replace") if os.path.exists(readings) else ""
     got = re.findall(r"cursor (\d \d+|none)", text)
-    checks.same("one reading for each call (console: %r)" % console_text(shown)[-200:], (len(CURSORS), 0),
-                (len(got), status))
+    whole = (len(got), status) == (len(CURSORS), 0)
+    checks.same("one reading for each call" + ("" if whole else " (console: %r)" % console_text(shown)[-300:]),
+                (len(CURSORS), 0), (len(got), status))
     for (a, want), read in zip(CURSORS, got + [""] * len(CURSORS)):
         checks.same("blinkup %s: cursor %s" % (a, want), want, read)
     r = wine.run([os.path.join(args.windows, "blinkup.exe"), "0", "7"], capture_output=True, timeout=120)
