@@ -87,7 +87,8 @@ def body(output, what):
 
 def probe_counts(probe, drives, args, **settings):
     """The output and the probe's counts: searches, walks, second searches."""
-    log = os.path.join(WORK, "probe.log")
+    # One log per test: the tests share WORK and run side by side.
+    log = os.path.join(WORK, "probe-%d.log" % os.getpid())
     out = run(probe, drives, args, PROBE_LOG=log, **settings)
     with open(log) as f:
         words = f.read().split()
