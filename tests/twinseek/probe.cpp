@@ -1,7 +1,9 @@
 // Linked into twinseek_probe with --wrap for the searches and the heap:
-//   PROBE_LOG=FILE        at the end, "searches N walks W reserves R" into
-//                         FILE: every FindFirst, those that begin a walk (the
-//                         files of a root, mask 3Fh), and every HeapReserve
+//   PROBE_LOG=FILE        at the end, "searches N walks W twice T reserves R"
+//                         into FILE: every FindFirst, those that begin a walk
+//                         (the files of a root, mask 3Fh), those that search
+//                         a directory a second time in a walk, for its
+//                         subdirectories (mask 10h), and every HeapReserve
 //   PROBE_SPARE=BYTES     what the heap has left once the two tables are
 //                         taken is at most BYTES (0: nothing to spare)
 //   PROBE_CHANGE=COMMAND  a shell command run just before walk number
@@ -23,13 +25,13 @@ uint32_t RealLargestFreeBlock() REAL("_Z16LargestFreeBlockv");
 HeapBlock RealHeapReserve(uint32_t) REAL("_Z11HeapReservej");
 void RealHeapRelease(HeapBlock&) REAL("_Z11HeapReleaseR9HeapBlock");
 
-static long Searches, Walks, Blocks, Reserves;
+static long Searches, Walks, Twice, Blocks, Reserves;
 
 static void WriteLog() {
     const char* path = getenv("PROBE_LOG");
     if (path == nullptr) return;
     if (FILE* f = fopen(path, "w")) {
-        fprintf(f, "searches %ld walks %ld reserves %ld\n", Searches, Walks, Reserves);
+        fprintf(f, "searches %ld walks %ld twice %ld reserves %ld\n", Searches, Walks, Twice, Reserves);
         fclose(f);
     }
 }
@@ -42,6 +44,7 @@ uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& 
     WRAPPED("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
 uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
     if (Searches++ == 0) atexit(WriteLog);
+    if (mask == AttrDirectory) Twice++;
     const char* command = getenv("PROBE_CHANGE");
     const char* search = getenv("PROBE_CHANGE_SEARCH");
     if (search != nullptr && command != nullptr && atol(search) == Searches && system(command) != 0) abort();
