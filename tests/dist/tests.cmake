@@ -19,7 +19,7 @@ add_test(NAME readme_sizes
 if(NOT SANITIZE)
   add_test(NAME dist_make COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target dist)
   set_tests_properties(dist_make PROPERTIES FIXTURES_SETUP dist RESOURCE_LOCK cmake_install)
-  foreach(check dos_zip freedos_zip deb lintian source version)
+  foreach(check dos_zip freedos_zip deb lintian source version fat_copy)
     add_test(NAME dist_${check}
              COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_dist.py --dist ${CMAKE_BINARY_DIR}/dist
                      --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --host $<TARGET_FILE_DIR:twinseek>
