@@ -29,6 +29,8 @@ dos: all
 windows: all
 	@cmake --build build --target windows
 
+# `make test TESTS=REGEX` runs only the tests whose names match.
+CTEST_SELECT = $(if $(TESTS),-R '$(TESTS)')
 test: all
 	@tools/setup.sh test
 	@python3 tests/dos/run_dos.py --find-boot || [ $$? -eq 77 ]
@@ -36,8 +38,8 @@ test: all
 	@cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QUIET) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cmake --build build-sanitize -j $(JOBS) --target tests
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos
+	cd build && ctest --output-on-failure -j $(JOBS) $(CTEST_SELECT)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos $(CTEST_SELECT)
 
 # `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree, the
 # programs stripped (`cmake --install build` installs them as built);

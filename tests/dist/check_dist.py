@@ -315,6 +315,13 @@ def check_deb(args):
     readme = read(os.path.join(root, "usr/share/doc/dostools/README"), "r")
     if "DOS_DRIVES" not in readme or "make test" in readme:
         problems.append("usr/share/doc/dostools/README is not the users' README")
+    # apropos finds the finder by what it is for.
+    man = os.path.join(args.work, "man")
+    shutil.copytree(os.path.join(root, "usr/share/man"), man)
+    run(["mandb", "-q", man], check=True)
+    r = run(["apropos", "duplicate"], env=dict(os.environ, MANPATH=man), text=True)
+    if not re.search(r"^twinseek \(1\)", r.stdout, re.M):
+        problems.append("apropos duplicate does not find twinseek: %r" % r.stdout)
     for page in PROGRAMS:
         r = run(["man", "-l", os.path.join(root, "usr/share/man/man1/%s.1.gz" % page)],
                 env=dict(os.environ, MANWIDTH="80"), text=True)

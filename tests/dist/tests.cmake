@@ -33,6 +33,12 @@ if(NOT SANITIZE)
                      --windows ${WINDOWS_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist windows_zip)
     set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED dist LABELS windows)
   endif()
+  # The source archive unpacked and built without git, with Debian's flags:
+  # make dist and a part of make test there.
+  add_test(NAME dist_tarball
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tarball_test.py --dist ${CMAKE_BINARY_DIR}/dist
+                   --work ${CMAKE_BINARY_DIR}/tests/dist-tarball)
+  set_tests_properties(dist_tarball PROPERTIES FIXTURES_REQUIRED dist TIMEOUT 1500)
   add_test(NAME dist_dosbox
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dosbox_zip.py --dist ${CMAKE_BINARY_DIR}/dist
                    --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)
