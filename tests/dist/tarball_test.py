@@ -25,9 +25,10 @@ TESTS = (r"^(dist_(make|dos_zip|freedos_zip|deb|lintian|source|version|fat_copy|
          r"|twinseek\.(demo|demo-size-only|two-drives|folder-names|runs-4000))")
 
 
-def debian_flags():
+def debian_flags(tree):
     """The variables that dpkg-buildflags --export=sh sets."""
-    text = subprocess.run(["dpkg-buildflags", "--export=sh"], capture_output=True, text=True, check=True).stdout
+    text = subprocess.run(["dpkg-buildflags", "--export=sh"], capture_output=True, text=True, check=True,
+                          cwd=tree).stdout
     return dict(re.findall(r'^export ([A-Z]+)="(.*)"$', text, re.M))
 
 
@@ -46,7 +47,7 @@ def main():
     os.makedirs(work)
     subprocess.run(["tar", "-xzf", archive, "-C", work], check=True)
     tree = os.path.join(work, os.path.basename(archive)[:-len(".tar.gz")])
-    flags = debian_flags()
+    flags = debian_flags(tree)
     print("with " + " ".join('%s="%s"' % item for item in sorted(flags.items()) if item[1]))
     env = dict(os.environ, **flags)
     env["JOBS"] = "4"
