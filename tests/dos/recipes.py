@@ -4,9 +4,10 @@ would, and checks the report that it leaves.
 
     recipes.py --build BUILD dosbox|freedos
 
-A recipe is the paragraph that begins "**Running in DOSBox on a disk image.**"
-or "**Running on FreeDOS under QEMU.**": its `sh` blocks are run in order from
-the source tree, and its `bat` block holds the lines typed at the DOS prompt.
+A recipe is the text from "**Running in DOSBox on a disk image.**" or
+"**Running on FreeDOS under QEMU.**" to the next bold paragraph or heading:
+its `sh` blocks are run in order from the source tree, and its `bat` block
+holds the lines typed at the DOS prompt.
 Here they are not typed but run as a batch: `dosbox` and `qemu-system-i386`
 are shell functions that add the lines to the DOSBox configuration's
 autoexec, or write them as AUTOEXEC.BAT onto the boot floppy, and run the
@@ -57,8 +58,9 @@ def recipe(readme, lane):
     """The recipe's shell blocks and typed lines."""
     text = open(readme, encoding="utf-8").read()
     start = text.index(HEADINGS[lane])
-    end = text.find("\n**", start + 1)
-    section = text[start:end if end >= 0 else len(text)]
+    # The recipe ends at the next bold paragraph or heading.
+    ends = [e for e in (text.find("\n**", start + 1), text.find("\n#", start + 1)) if e >= 0]
+    section = text[start:min(ends) if ends else len(text)]
     blocks = re.findall(r"^```(\w*)\n(.*?)^```$", section, re.M | re.S)
     shell = [body for kind, body in blocks if kind == "sh"]
     typed = [body for kind, body in blocks if kind == "bat"]
