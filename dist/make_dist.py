@@ -216,9 +216,9 @@ def shlib_depends(name, binaries):
         r = subprocess.run(["dpkg-shlibdeps", "-O"] + ["-e" + b for b in binaries], cwd=top,
                            capture_output=True, text=True)
     m = re.search(r"^shlibs:Depends=(.*)$", r.stdout, re.M)
-    if r.returncode != 0 or not m:
+    if r.returncode != 0:
         fail("dpkg-shlibdeps: " + r.stderr.strip())
-    return m.group(1)
+    return m.group(1) if m else ""
 
 
 def gzip_file(path):
@@ -274,6 +274,8 @@ def debian_package(stage, usr, out, name, version, date):
               "DEPENDS": shlib_depends(name, [os.path.join(usr, "bin", p) for p in programs()])}
     with open(os.path.join(HERE, "debian", "control"), encoding="ascii") as f:
         control = re.sub(r"@([A-Z_]+)@", lambda m: values[m.group(1)], f.read())
+    # Programs linked statically depend on nothing.
+    control = re.sub(r"^Depends: *\n", "", control, flags=re.M)
     with open(os.path.join(control_dir, "control"), "w", encoding="ascii") as f:
         f.write(control)
     for control_name in ("control", "md5sums"):

@@ -227,7 +227,7 @@ def the_deb(args):
 def depends_met(depends):
     """Each dependency (name, optional >= version) is installed on this machine."""
     problems = []
-    for item in depends.split(","):
+    for item in [i for i in depends.split(",") if i.strip()]:
         m = re.fullmatch(r"\s*([a-z0-9.+-]+)(?: \(>= ([^)]+)\))?\s*", item)
         if not m:
             problems.append("Depends: cannot read %r" % item)
