@@ -5,8 +5,8 @@
 #
 #   setup.sh demo        make demo: the Linux finder and the demo image
 #   setup.sh build       make: also the Windows programs (MinGW-w64)
-#   setup.sh test        make test: also DOSBox, QEMU, wine, clang and what
-#                        the packaging tests need
+#   setup.sh test        make test: also DOSBox, QEMU, wine, clang (the fuzz
+#                        smoke run) and what the packaging tests need
 #   setup.sh packaging   make dist: the tools that make and check packages
 set -eu
 job=${1:-demo}
@@ -43,6 +43,10 @@ case $job in
     [ -x /usr/lib/wine/wine64 ] || want+=(wine64)
     check dosbox dosbox
     check qemu-system-i386 qemu-system-x86
+    # make test's smoke run of the FAT fuzz target: clang and its libFuzzer.
+    check clang++ clang
+    command -v clang++ >/dev/null 2>&1 && [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ||
+      need+=(libclang-rt-14-dev)
     packaging ;;
   packaging) packaging ;;
   *) echo "setup.sh: no job $job (demo, build, test, packaging)" >&2; exit 2 ;;
