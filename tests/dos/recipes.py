@@ -59,7 +59,7 @@ def recipe(readme, lane):
     text = open(readme, encoding="utf-8").read()
     start = text.index(HEADINGS[lane])
     # The recipe ends at the next bold paragraph or heading.
-    ends = [e for e in (text.find("\n**", start + 1), text.find("\n#", start + 1)) if e >= 0]
+    ends = [e for e in (text.find(mark, start + 1) for mark in ("\n**", "\n## ", "\n### ")) if e >= 0]
     section = text[start:min(ends) if ends else len(text)]
     blocks = re.findall(r"^```(\w*)\n(.*?)^```$", section, re.M | re.S)
     shell = [body for kind, body in blocks if kind == "sh"]
