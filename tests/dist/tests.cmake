@@ -11,6 +11,10 @@ add_test(NAME install_tree
 # cmake --install writes its manifest into the build folder.
 set_tests_properties(install_tree PROPERTIES RESOURCE_LOCK cmake_install)
 
+# README's first steps, followed as written on a folder with copies.
+add_test(NAME readme_first_steps
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/first_steps.py --build ${CMAKE_BINARY_DIR})
+
 add_test(NAME readme_sizes
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.py ${CMAKE_SOURCE_DIR}/README.md
                  ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/BLINKUP.EXE)
