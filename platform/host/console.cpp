@@ -34,9 +34,13 @@ static bool Flush(bool more = false) {
 }
 
 void ConsoleWrite(const char* bytes, uint16_t count) {
-    for (uint16_t i = 0; i < count; i++) {
+    while (count > 0) {
         if (Used == sizeof Buffer && !Flush(true)) RuntimeError(101);
-        Buffer[Used++] = bytes[i];
+        unsigned n = sizeof Buffer - Used < count ? sizeof Buffer - Used : count;
+        memcpy(Buffer + Used, bytes, n);
+        Used += n;
+        bytes += n;
+        count = (uint16_t)(count - n);
     }
 }
 

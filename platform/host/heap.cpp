@@ -92,9 +92,10 @@ void HeapRelease(HeapBlock& block) {
     block = HeapBlock{0, 0};
 }
 
-// A reach outside a block is a fault in the program, not in its input.
+// A reach outside a block is a fault in the program, not in its input. An
+// empty handle has no byte to reach.
 static inline char* Reach(const HeapBlock& block, uint32_t offset, uint16_t count) {
-    if ((uint64_t)offset + count > block.size || block.size == 0) __builtin_trap();
+    if ((uint64_t)offset + count > block.size) __builtin_trap();
     return Arena + block.where + offset;
 }
 
