@@ -33,7 +33,8 @@ static bool Flush(bool more = false) {
     return true;
 }
 
-void ConsoleWrite(const char* bytes, uint16_t count) {
+// Through a full buffer: passed on each time it fills.
+static void WriteThrough(const char* bytes, uint16_t count) {
     while (count > 0) {
         if (Used == sizeof Buffer && !Flush(true)) RuntimeError(101);
         unsigned n = sizeof Buffer - Used < count ? sizeof Buffer - Used : count;
@@ -42,6 +43,15 @@ void ConsoleWrite(const char* bytes, uint16_t count) {
         bytes += n;
         count = (uint16_t)(count - n);
     }
+}
+
+void ConsoleWrite(const char* bytes, uint16_t count) {
+    if (count > sizeof Buffer - Used) {
+        WriteThrough(bytes, count);
+        return;
+    }
+    memcpy(Buffer + Used, bytes, count);
+    Used += count;
 }
 
 void ConsoleStepDone() {
