@@ -6,6 +6,10 @@ set(DRIVES_WORK ${CMAKE_BINARY_DIR}/tests/drives/work)
 add_executable(dirlist ${DRIVES_TESTS}/dirlist.cpp)
 target_link_libraries(dirlist PRIVATE common host_runtime host_drives host_no_help)
 
+# The file service (platform/file.h) over the same drives.
+add_executable(readfile ${DRIVES_TESTS}/readfile.cpp)
+target_link_libraries(readfile PRIVATE common host_runtime host_drives host_files host_no_help)
+
 add_test(NAME drives_fat
          COMMAND python3 ${DRIVES_TESTS}/run_cases.py --dirlist $<TARGET_FILE:dirlist> --work ${DRIVES_WORK}/fat
                  ${DRIVES_TESTS}/fat.cases)
@@ -22,3 +26,12 @@ add_test(NAME drives_fat_mutants
          COMMAND python3 ${DRIVES_TESTS}/mutants_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/mutants)
 add_test(NAME drives_unreadable
          COMMAND python3 ${DRIVES_TESTS}/unreadable_test.py --twinseek $<TARGET_FILE:twinseek>)
+add_test(NAME drives_files
+         COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile $<TARGET_FILE:readfile> --work ${DRIVES_WORK}/files)
+# The same through the Windows program, under wine.
+if(TARGET windows)
+  add_test(NAME windows.files
+           COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile ${WINDOWS_DIR}/readfile.exe --wine
+                   --work ${CMAKE_BINARY_DIR}/tests/windows/files)
+  set_tests_properties(windows.files PROPERTIES LABELS windows TIMEOUT 600)
+endif()

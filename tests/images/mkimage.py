@@ -14,7 +14,9 @@ be quoted ("Long File Name.txt"). The first directive is `format`:
         fat32 34272.
     label NAME
     dir PATH [attr=hsr] [stamp=YYYY-MM-DD hh:mm:ss]
-    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE]
+    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE | seed=N]
+        seed=N: bytes of a pseudo-random run of seed N instead of one byte
+        repeated, so that every cluster of the file differs from the others
     many DIR count=N [size=N | size=N+] [attr=...] [stamp=...] [fill=BYTE]
          [name=PATTERN]
         N files named by PATTERN (default F####.DAT: the run of # becomes the
@@ -34,6 +36,7 @@ root entry at that place of the listing.
 import calendar
 import fnmatch
 import os
+import random
 import re
 import shlex
 import shutil
@@ -152,7 +155,7 @@ def parse(path):
             if not rest:
                 fail(where, "%s needs a path" % kind)
             allowed = {"dir": {"attr": "", "stamp": ""},
-                       "file": {"attr": "", "stamp": "", "size": "", "fill": ""},
+                       "file": {"attr": "", "stamp": "", "size": "", "fill": "", "seed": ""},
                        "del": {}}[kind]
             o = options_of(rest[1:], allowed, where)
             parts = split_path(rest[0])
@@ -165,6 +168,9 @@ def parse(path):
             if not 0 <= fields["size"] < 1 << 32:
                 fail(where, "a file on a FAT volume holds 0 to 4294967295 bytes")
             fields["fill"] = parse_number(o.get("fill", "0"), where, "fill") & 0xFF
+            if "seed" in o and "fill" in o:
+                fail(where, "a file takes fill= or seed=, not both")
+            fields["seed"] = parse_number(o["seed"], where, "seed") if "seed" in o else None
         elif kind == "many":
             if not rest:
                 fail(where, "many needs a directory")
@@ -303,7 +309,9 @@ class Image:
         for name, size in zip(names, sizes):
             host = os.path.join(folder, name)
             with open(host, "wb") as f:
-                if fields["fill"]:
+                if fields.get("seed") is not None:
+                    f.write(random.Random(fields["seed"]).randbytes(size))
+                elif fields["fill"]:
                     f.write(bytes([fields["fill"]]) * size)
                 else:
                     f.truncate(size)
