@@ -7,7 +7,8 @@ add_test(NAME library COMMAND library_test)
 # The host runtime, through a probe program.
 add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_link_libraries(probe PRIVATE common host_runtime host_no_drives host_no_help)
-add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>)
+add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>
+                              $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
 
 # DOS_HEAP_BYTES: digits from 0 to 250000, or a line on standard error and status 2.
 add_test(NAME heap_environment
