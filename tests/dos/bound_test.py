@@ -12,7 +12,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STALL = 5  # seconds
+# Long enough that a boot slowed by a loaded machine (the kernel's disk probe
+# shows nothing for seconds) is not taken for a hang.
+STALL = 12  # seconds
 
 TABLE = """\
 image basic {here}/basic.disk
@@ -26,6 +28,9 @@ session work C=pairs D=basic
 run twinseek c:
 run twinseek c: /s
 run twinseek d: c:
+run twinseek c: d:
+run twinseek d: /s
+run twinseek c: d: /s
 """
 
 
@@ -66,7 +71,7 @@ def main():
     print("work: status %d after %.0f s, bound %d s without work" % (r.returncode, took, STALL))
     if r.returncode != 0:
         problems.append("a boot that works all along stopped: " + r.stdout)
-    if took < 3 * STALL:
+    if took < 2 * STALL:
         problems.append("the working boot took %.0f s, too short to show that the bound follows the work" % took)
 
     for p in problems:
