@@ -2,6 +2,8 @@
 """The FreeDOS lane's bound follows the work: a boot that waits at a prompt
 (a hang) ends after the stall bound with its screen kept, while a boot that
 runs longer than that bound, working all along, ends of itself and passes.
+The working boot scans 8002 files four times, so that it lasts however few
+walks the finder takes.
 
     bound_test.py --build BUILD --work DIR
 """
@@ -21,16 +23,17 @@ image basic {here}/basic.disk
 image second {here}/second.disk
 image empty {here}/empty.disk
 image pairs {here}/pairs.disk
+image runs {here}/runs.disk
 session hang C=empty
 before pause
 run twinseek
-session work C=pairs D=basic
+session work C=runs D=pairs
 run twinseek c:
 run twinseek c: /s
+run twinseek d:
 run twinseek d: c:
-run twinseek c: d:
 run twinseek d: /s
-run twinseek c: d: /s
+run twinseek /s
 """
 
 
