@@ -96,6 +96,7 @@ static bool ReadLine() {
     LineNumber++;
     LineUnended = false;
     while (c >= 0) {
+        if (c == '\n') NotAReport();
         if (c == '\r') {
             int next = NextByte();
             if (next == '\n') return true;

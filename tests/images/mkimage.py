@@ -14,7 +14,10 @@ be quoted ("Long File Name.txt"). The first directive is `format`:
         fat32 34272.
     label NAME
     dir PATH [attr=hsr] [stamp=YYYY-MM-DD hh:mm:ss]
-    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE]
+    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE] [poke=OFFSET:HEX,...]
+        poke writes the bytes HEX at OFFSET of the file's contents, after
+        the fill; a negative OFFSET counts from the file's end (-1: the last
+        byte).
     many DIR count=N [size=N | size=N+] [attr=...] [stamp=...] [fill=BYTE]
          [name=PATTERN]
         N files named by PATTERN (default F####.DAT: the run of # becomes the
@@ -152,7 +155,7 @@ def parse(path):
             if not rest:
                 fail(where, "%s needs a path" % kind)
             allowed = {"dir": {"attr": "", "stamp": ""},
-                       "file": {"attr": "", "stamp": "", "size": "", "fill": ""},
+                       "file": {"attr": "", "stamp": "", "size": "", "fill": "", "poke": ""},
                        "del": {}}[kind]
             o = options_of(rest[1:], allowed, where)
             parts = split_path(rest[0])
@@ -165,6 +168,7 @@ def parse(path):
             if not 0 <= fields["size"] < 1 << 32:
                 fail(where, "a file on a FAT volume holds 0 to 4294967295 bytes")
             fields["fill"] = parse_number(o.get("fill", "0"), where, "fill") & 0xFF
+            fields["pokes"] = parse_pokes(o.get("poke", ""), fields["size"], where)
         elif kind == "many":
             if not rest:
                 fail(where, "many needs a directory")
@@ -191,6 +195,32 @@ def parse(path):
     if not directives:
         fail(path, "empty description")
     return directives
+
+
+def parse_pokes(text, size, where):
+    """OFFSET:HEX,... as (offset, bytes), each inside a file of size bytes."""
+    pokes = []
+    for item in filter(None, text.split(",")):
+        offset, _, data = item.partition(":")
+        offset = parse_number(offset, where, "poke offset")
+        try:
+            data = bytes.fromhex(data)
+        except ValueError:
+            fail(where, "poke %r: the bytes are not hex" % item)
+        if offset < 0:
+            offset += size
+        if not data or offset < 0 or offset + len(data) > size:
+            fail(where, "poke %r lies outside the file's %d bytes" % (item, size))
+        pokes.append((offset, data))
+    return pokes
+
+
+def file_contents(size, fill, pokes):
+    """The bytes of a file: fill, then the pokes."""
+    data = bytearray([fill]) * size
+    for offset, poke in pokes:
+        data[offset:offset + len(poke)] = poke
+    return bytes(data)
 
 
 def many_names(fields):
@@ -303,8 +333,8 @@ class Image:
         for name, size in zip(names, sizes):
             host = os.path.join(folder, name)
             with open(host, "wb") as f:
-                if fields["fill"]:
-                    f.write(bytes([fields["fill"]]) * size)
+                if fields["fill"] or fields.get("pokes"):
+                    f.write(file_contents(size, fields["fill"], fields.get("pokes", ())))
                 else:
                     f.truncate(size)
             os.utime(host, (stamp, stamp))
