@@ -153,6 +153,15 @@ uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
                                  : FolderAttributes(*drive->folder, path, attribute);
 }
 
+bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path) {
+    Drive* drive = MountedDrive(LetterOf(text));
+    if (drive == nullptr) return false;
+    SplitPath(text, 255, path);
+    fat = drive->fat;
+    folder = drive->folder;
+    return true;
+}
+
 uint16_t CurrentDirectory(uint8_t drive, ShortString& path) {
     char letter = drive == 0 ? CurrentLetter : drive <= 26 ? (char)('A' + drive - 1) : 0;
     if (MountedDrive(letter) == nullptr) return ErrorInvalidDrive;

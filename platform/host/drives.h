@@ -33,6 +33,12 @@ inline std::vector<std::string> DirectoryParts(const std::string& dir) {
     return parts;
 }
 
+// The drive that a DOS path names, of one kind or the other, and the path
+// split on it; false when no drive is mounted there (drives.cpp).
+struct FatVolume;
+struct FolderDrive;
+bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path);
+
 inline bool IsRoot(const DosPath& path) {
     for (char c : path.dir)
         if (!Separator(c)) return false;

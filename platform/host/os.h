@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/file.h"
+
 // Start-up, before anything else: Ctrl-C (and Ctrl-Break) end with 255.
 void StartHost();
 // The command line's tail after the program name, as DOS hands it on.
@@ -32,6 +34,17 @@ bool OpenHostFile(const std::string& path, intptr_t& file, uint64_t& size, std::
 // Bytes read, fewer at the end of the file; -1 on failure.
 int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at);
 void CloseHostFile(intptr_t file);
+
+// Files read from the start (the file service): a folder drive's file, a
+// file named on the command line, standard input. A directory or a device
+// that is no file opens as unreadable; so does anything but a plain file
+// when plain is set (a drive's file, which may not be a link, a pipe or a
+// device).
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file);
+// Reads until count bytes are in or the end comes, whatever a pipe hands
+// over at a time.
+FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);
+intptr_t HostStandardInput();
 
 enum HostPathKind { HostMissing, HostPlainFile, HostFolder, HostOther };
 HostPathKind KindOfPath(const std::string& path, std::string& why);

@@ -6,6 +6,10 @@ set(DRIVES_WORK ${CMAKE_BINARY_DIR}/tests/drives/work)
 add_executable(dirlist ${DRIVES_TESTS}/dirlist.cpp)
 target_link_libraries(dirlist PRIVATE common host_runtime host_drives host_no_help)
 
+# The file service (platform/file.h) over the same drives.
+add_executable(readfile ${DRIVES_TESTS}/readfile.cpp)
+target_link_libraries(readfile PRIVATE common host_runtime host_drives host_files host_no_help)
+
 add_test(NAME drives_fat
          COMMAND python3 ${DRIVES_TESTS}/run_cases.py --dirlist $<TARGET_FILE:dirlist> --work ${DRIVES_WORK}/fat
                  ${DRIVES_TESTS}/fat.cases)

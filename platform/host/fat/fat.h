@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/host/drives.h"
 
 // Boot sector (BPB) fields.
@@ -128,6 +129,17 @@ void CloseFatImage(FatVolume* volume);
 // next read of the volume.
 const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count);
 
+// count bytes of the image at `at` copied to `to` through the cache; false
+// past its end or when the file cannot be read there.
+bool FatCopy(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
+
+// Clusters 2 .. clusterLimit-1 hold data; every other number in a chain
+// (free, bad, end mark, out of range, past the image's end) ends it.
+bool DataCluster(const FatVolume& volume, uint32_t cluster);
+// The FAT entry of a cluster; 0 (never a data cluster) when it lies outside
+// the FAT or the image.
+uint32_t NextCluster(FatVolume& volume, uint32_t cluster);
+
 // The 32 bytes of entry `index` of a directory, or nullptr past its end or
 // past the end of the image.
 const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index);
@@ -137,3 +149,22 @@ uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster);
 uint16_t FatFindFirst(FatVolume& volume, const DosPath& path, uint8_t mask, SearchRecord& record);
 uint16_t FatFindNext(FatVolume& volume, SearchRecord& record);
 uint16_t FatAttributes(FatVolume& volume, const DosPath& path, uint8_t& attribute);
+// The entry that a path names, the label never; nullptr and the DOS error
+// code (2 or 3) when there is none.
+const FatListed* FatEntryOf(FatVolume& volume, const DosPath& path, uint16_t& code);
+
+// A file being read (file.cpp): its clusters as runs of consecutive
+// numbers, found and checked when it opens, and the place reached.
+struct FatRun {
+    uint32_t first, count;
+};
+struct FatReading {
+    uint32_t size;
+    uint32_t at;
+    std::vector<FatRun> runs;
+    size_t run;         // the run that holds byte `at`
+    uint64_t runStart;  // the file's byte where that run starts
+    bool damaged;
+};
+FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file);
+FileStatus FatReadFile(FatVolume& volume, FatReading& file, uint8_t* to, uint32_t count, uint32_t& got);

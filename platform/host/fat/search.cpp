@@ -241,18 +241,26 @@ uint16_t FatFindFirst(FatVolume& volume, const DosPath& path, uint8_t mask, Sear
 
 uint16_t FatFindNext(FatVolume& volume, SearchRecord& record) { return NextMatch(volume, record); }
 
+const FatListed* FatEntryOf(FatVolume& volume, const DosPath& path, uint16_t& code) {
+    int64_t dir = ResolveDirectory(volume, path.dir);
+    code = ErrorPathNotFound;
+    if (dir < 0) return nullptr;
+    code = ErrorFileNotFound;
+    if (HasWildcard(path.name) || path.name.empty()) return nullptr;
+    uint8_t fields[11];
+    FieldsOf(path.name, fields);
+    const FatListed* entry = FindEntry(volume, (uint32_t)dir, fields);
+    if (entry != nullptr) code = 0;
+    return entry;
+}
+
 uint16_t FatAttributes(FatVolume& volume, const DosPath& path, uint8_t& attribute) {
     if (IsRoot(path)) {
         attribute = AttrDirectory;
         return 0;
     }
-    int64_t dir = ResolveDirectory(volume, path.dir);
-    if (dir < 0) return ErrorPathNotFound;
-    if (HasWildcard(path.name) || path.name.empty()) return ErrorFileNotFound;
-    uint8_t fields[11];
-    FieldsOf(path.name, fields);
-    const FatListed* entry = FindEntry(volume, (uint32_t)dir, fields);
-    if (entry == nullptr) return ErrorFileNotFound;
-    attribute = entry->attribute;
-    return 0;
+    uint16_t code;
+    const FatListed* entry = FatEntryOf(volume, path, code);
+    if (entry != nullptr) attribute = entry->attribute;
+    return code;
 }

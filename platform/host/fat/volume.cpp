@@ -17,16 +17,10 @@ static uint32_t Log2(uint32_t n) {
     return s;
 }
 
-const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
-    if (at > volume.imageSize || volume.imageSize - at < count) return nullptr;
+// The cache's copy of a block, read in unless it is held; held becomes the
+// bytes of it that the file had.
+static const uint8_t* CachedBlock(FatVolume& volume, uint64_t block, uint32_t& held) {
     FatCache& cache = volume.cache;
-    uint64_t block = at / CacheBlockBytes;
-    uint32_t within = (uint32_t)(at % CacheBlockBytes);
-    if (within + count > CacheBlockBytes) {
-        if (count > sizeof cache.straddle) return nullptr;
-        int64_t n = ReadHostFile(volume.file, cache.straddle, count, at);
-        return n == (int64_t)count ? cache.straddle : nullptr;
-    }
     uint32_t place = (uint32_t)(block % CacheBlocks);
     uint8_t* bytes = cache.bytes.data() + (size_t)place * CacheBlockBytes;
     if (cache.block[place] != block) {
@@ -35,7 +29,38 @@ const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
         cache.block[place] = block;
         cache.held[place] = (uint32_t)n;
     }
-    return within + count <= cache.held[place] ? bytes + within : nullptr;
+    held = cache.held[place];
+    return bytes;
+}
+
+const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
+    if (at > volume.imageSize || volume.imageSize - at < count) return nullptr;
+    FatCache& cache = volume.cache;
+    uint32_t within = (uint32_t)(at % CacheBlockBytes);
+    if (within + count > CacheBlockBytes) {
+        if (count > sizeof cache.straddle) return nullptr;
+        int64_t n = ReadHostFile(volume.file, cache.straddle, count, at);
+        return n == (int64_t)count ? cache.straddle : nullptr;
+    }
+    uint32_t held;
+    const uint8_t* bytes = CachedBlock(volume, at / CacheBlockBytes, held);
+    return within + count <= held ? bytes + within : nullptr;
+}
+
+bool FatCopy(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to) {
+    if (at > volume.imageSize || volume.imageSize - at < count) return false;
+    while (count > 0) {
+        uint32_t within = (uint32_t)(at % CacheBlockBytes);
+        uint32_t n = CacheBlockBytes - within < count ? CacheBlockBytes - within : count;
+        uint32_t held;
+        const uint8_t* bytes = CachedBlock(volume, at / CacheBlockBytes, held);
+        if (within + n > held) return false;
+        memcpy(to, bytes + within, n);
+        to += n;
+        at += n;
+        count -= n;
+    }
+    return true;
 }
 
 // A boot sector at `offset` whose BPB describes a volume: then the layout is
@@ -141,13 +166,11 @@ static bool LocateVolume(FatVolume& volume) {
     return traces;
 }
 
-static bool DataCluster(const FatVolume& volume, uint32_t cluster) {
+bool DataCluster(const FatVolume& volume, uint32_t cluster) {
     return cluster >= 2 && cluster < volume.clusterLimit;
 }
 
-// The FAT entry of a cluster; 0 (never a data cluster) when it lies outside
-// the FAT or the image.
-static uint32_t NextCluster(FatVolume& volume, uint32_t cluster) {
+uint32_t NextCluster(FatVolume& volume, uint32_t cluster) {
     uint64_t at = volume.fatBits == 12 ? cluster + cluster / 2 : (uint64_t)cluster * (volume.fatBits / 8);
     uint32_t width = volume.fatBits == 32 ? 4 : 2;
     if (at + width > volume.fatBytes) return 0;

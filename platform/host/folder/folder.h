@@ -67,3 +67,6 @@ FolderDrive* OpenFolder(const std::string& root);
 uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record);
 uint16_t FolderFindNext(FolderDrive& drive, SearchRecord& record);
 uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attribute);
+// The host path and attribute of the entry that a DOS path names; the DOS
+// error code (2 or 3) when there is none.
+uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute);

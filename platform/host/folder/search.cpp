@@ -182,3 +182,15 @@ uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attr
     attribute = listing.entries[at].attribute;
     return 0;
 }
+
+uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute) {
+    int64_t number = ResolveListing(drive, path.dir);
+    if (number < 0) return ErrorPathNotFound;
+    const FolderListing& listing = *drive.listings[number];
+    size_t at = FindName(listing, path.name);
+    if (path.name.empty() || path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size())
+        return ErrorFileNotFound;
+    attribute = listing.entries[at].attribute;
+    host = JoinHost(listing.host, listing.entries[at].name);
+    return 0;
+}

@@ -124,6 +124,44 @@ int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at) {
 
 void CloseHostFile(intptr_t file) { close((int)file); }
 
+static FileStatus StatusOf(int error) {
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP) return FileMissing;
+    if (error == EMFILE || error == ENFILE) return FileNoHandle;
+    return FileUnreadable;
+}
+
+// A drive's file opens without waiting (a fifo put in its place would
+// otherwise wait for a writer) and without following a link.
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
+    int flags = O_RDONLY | O_CLOEXEC | (plain ? O_NONBLOCK | O_NOFOLLOW : 0);
+    int fd;
+    do fd = open(path.c_str(), flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return plain && errno == ELOOP ? FileUnreadable : StatusOf(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (plain && !S_ISREG(st.st_mode))) {
+        close(fd);
+        return FileUnreadable;
+    }
+    if (plain) fcntl(fd, F_SETFL, O_RDONLY);
+    file = fd;
+    return FileDone;
+}
+
+FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got) {
+    got = 0;
+    while (got < count) {
+        ssize_t n = read((int)file, (char*)bytes + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileUnreadable;
+        if (n == 0) break;
+        got += (uint32_t)n;
+    }
+    return FileDone;
+}
+
+intptr_t HostStandardInput() { return 0; }
+
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {

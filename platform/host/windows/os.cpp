@@ -120,6 +120,52 @@ int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at) {
 
 void CloseHostFile(intptr_t file) { CloseHandle((HANDLE)file); }
 
+static FileStatus StatusOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: case ERROR_BAD_PATHNAME: case ERROR_FILENAME_EXCED_RANGE:
+        return FileMissing;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return FileNoHandle;
+    }
+    return FileUnreadable;
+}
+
+// A directory does not open without backup semantics: access denied, as on
+// DOS. A drive's file must be a plain file on disk, not a device or a pipe.
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
+    std::wstring wide = WideOf(path);
+    for (wchar_t& c : wide)
+        if (c == L'/') c = L'\\';
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return StatusOf(GetLastError());
+    if (plain && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return FileUnreadable;
+    }
+    file = (intptr_t)h;
+    return FileDone;
+}
+
+// A pipe whose writer has gone has come to its end.
+FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got) {
+    got = 0;
+    while (got < count) {
+        DWORD n = 0;
+        if (!ReadFile((HANDLE)file, (char*)bytes + got, count - got, &n, nullptr)) {
+            DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
+            return FileUnreadable;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return FileDone;
+}
+
+intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); }
+
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
     DWORD a = GetFileAttributesW(WideOf(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {

@@ -1,0 +1,57 @@
+// The file service on DOS: open for reading (3D00h), read (3Fh), close
+// (3Eh), each error code turned into a status. A program that calls none of
+// it links none of it (--gc-sections).
+#include "platform/dos/dos.h"
+#include "platform/file.h"
+
+// What DOS takes of a path; a longer one names no file that DOS can hold,
+// and cut short it could name another.
+static const int FilePathMost = 127;
+
+static FileStatus StatusOf(uint16_t code) {
+    if (code == 2 || code == 3) return FileMissing;
+    if (code == 4) return FileNoHandle;
+    return FileUnreadable;
+}
+
+FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
+    if (path.length > FilePathMost) return FileMissing;
+    char text[FilePathMost + 1];
+    PathText(path, text, FilePathMost);
+    DosRegisters r{};
+    r.ax = 0x3D00;
+    r.dx = Near(text);
+    Dos(r);
+    if (r.carry) return StatusOf(r.ax);
+    handle = r.ax;
+    return FileDone;
+}
+
+FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) { return FileOpen(name, handle); }
+
+uint16_t FileStandardInput() { return 0; }
+
+// A device such as the console hands over a line at a time: read on until
+// it has no more, so that fewer bytes than asked mean the end.
+FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+    got = 0;
+    while (got < count) {
+        DosRegisters r{};
+        r.ax = 0x3F00;
+        r.bx = handle;
+        r.cx = (uint16_t)(count - got);
+        r.dx = (uint16_t)(Near(to) + got);
+        Dos(r);
+        if (r.carry) return FileUnreadable;
+        if (r.ax == 0) break;
+        got = (uint16_t)(got + r.ax);
+    }
+    return FileDone;
+}
+
+void FileClose(uint16_t handle) {
+    DosRegisters r{};
+    r.ax = 0x3E00;
+    r.bx = handle;
+    Dos(r);
+}

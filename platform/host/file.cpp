@@ -1,0 +1,97 @@
+// The file service on a host: a small table of open files, the handle being
+// the place in it. Each is a file of a FAT image (fat/file.cpp), a host file
+// (a folder drive's, found by the drive's own names, or one named on the
+// command line) or standard input, which holds place 0 from the start as
+// handle 0 does on DOS.
+#include "platform/file.h"
+#include "platform/host/drives.h"
+#include "platform/host/fat/fat.h"
+#include "platform/host/folder/folder.h"
+#include "platform/host/os.h"
+
+// More than DOS gives a program, fewer than a host allows a process.
+static const int FileHandles = 64;
+
+enum OpenKind : uint8_t { OpenFree, OpenInput, OpenFat, OpenHost };
+
+struct OpenFile {
+    OpenKind kind;
+    FatVolume* volume;
+    FatReading fat;
+    intptr_t host;
+};
+
+static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0}};
+
+static bool FreePlace(uint16_t& handle) {
+    for (int i = 0; i < FileHandles; i++)
+        if (Files[i].kind == OpenFree) {
+            handle = (uint16_t)i;
+            return true;
+        }
+    return false;
+}
+
+static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place) {
+    intptr_t host;
+    FileStatus status = OpenHostReading(path, plain, host);
+    if (status != FileDone) return status;
+    Files[place].kind = OpenHost;
+    Files[place].host = host;
+    handle = place;
+    return FileDone;
+}
+
+FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
+    uint16_t place;
+    if (!FreePlace(place)) return FileNoHandle;
+    FatVolume* fat;
+    FolderDrive* folder;
+    DosPath split;
+    if (!DriveOfPath(path, fat, folder, split)) return FileMissing;
+    if (fat != nullptr) {
+        OpenFile& file = Files[place];
+        FileStatus status = FatOpenFile(*fat, split, file.fat);
+        if (status != FileDone) return status;
+        file.kind = OpenFat;
+        file.volume = fat;
+        handle = place;
+        return FileDone;
+    }
+    std::string host;
+    uint8_t attribute;
+    if (FolderFileOf(*folder, split, host, attribute) != 0) return FileMissing;
+    if (attribute & AttrDirectory) return FileUnreadable;
+    return OpenOnHost(host, true, handle, place);
+}
+
+FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
+    uint16_t place;
+    if (!FreePlace(place)) return FileNoHandle;
+    if (name.length == 0) return FileMissing;
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+}
+
+uint16_t FileStandardInput() { return 0; }
+
+FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+    got = 0;
+    if (handle >= FileHandles) return FileUnreadable;
+    OpenFile& file = Files[handle];
+    uint32_t n = 0;
+    FileStatus status = FileUnreadable;
+    if (file.kind == OpenFat) status = FatReadFile(*file.volume, file.fat, (uint8_t*)to, count, n);
+    if (file.kind == OpenHost) status = ReadHostReading(file.host, to, count, n);
+    if (file.kind == OpenInput) status = ReadHostReading(HostStandardInput(), to, count, n);
+    got = (uint16_t)n;
+    return status;
+}
+
+void FileClose(uint16_t handle) {
+    if (handle >= FileHandles) return;
+    OpenFile& file = Files[handle];
+    if (file.kind == OpenHost) CloseHostFile(file.host);
+    if (file.kind == OpenInput) CloseHostFile(HostStandardInput());
+    file.fat.runs.clear();
+    file.kind = OpenFree;
+}
