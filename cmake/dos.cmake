@@ -88,5 +88,5 @@ file(GLOB DOS_BLINKUP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/blinkup/*.cp
 add_dos_program(TWINSEEK 30720 ${DOS_TWINSEEK_SOURCES})
 add_dos_program(BLINKUP 16384 ${DOS_BLINKUP_SOURCES})
 file(GLOB DOS_TWINCHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twincheck/*.cpp)
-add_dos_program(TWINCHECK 8192 ${DOS_TWINCHECK_SOURCES})
+add_dos_program(TWINCHECK 6144 ${DOS_TWINCHECK_SOURCES})
 add_custom_target(dos ALL DEPENDS dos_twinseek dos_blinkup dos_twincheck)

@@ -52,6 +52,15 @@ static void ReportInvalidParameter(const ShortString& typed) {
     Halt(StatusNoReport);
 }
 
+// A switch begins with "/"; so may a host's path (/home/me/C.LOG), which
+// holds a second "/" as no switch does.
+static bool IsSwitch(const ShortString& typed) {
+    if (CharAt(typed, 1) != '/') return false;
+    for (int i = 2; i <= typed.length; i++)
+        if (CharAt(typed, i) == '/') return false;
+    return true;
+}
+
 void ParseCommandLine(ShortString& report, bool& help) {
     Clear(report);
     help = false;
@@ -61,8 +70,8 @@ void ParseCommandLine(ShortString& report, bool& help) {
     for (uint32_t n = 1; n <= count; n++) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
+        if (!IsSwitch(typed)) continue;
         ShortString lowered = LowerCaseText(typed);
-        if (CharAt(lowered, 1) != '/') continue;
         bool valid = false;
         for (int k = 0; k < 2; k++)
             if (Equal(lowered, ValidSwitches[k])) valid = true;
@@ -72,7 +81,7 @@ void ParseCommandLine(ShortString& report, bool& help) {
     for (uint32_t n = 1; n <= count; n++) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
-        if (CharAt(typed, 1) == '/') continue;
+        if (IsSwitch(typed)) continue;
         if (named && !help) ReportInvalidParameter(typed);
         if (!named) Store(report, typed);
         named = true;

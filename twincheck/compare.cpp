@@ -13,7 +13,7 @@
 #include "twincheck/checker.h"
 #include "twincheck/run_store.h"
 
-static const uint16_t PoolBytes = 32768;  // the blocks of the files read side by side
+static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
 static const uint8_t SideMost = 32;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
 static const uint8_t NoClass = 0xFF;      // a file that has left the comparison

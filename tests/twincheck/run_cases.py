@@ -208,6 +208,8 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
         argv, env = wine.command(argv), wine.environment(env)
     piped = report is not None and b"@" not in seek.arguments(case["arguments"])
     r = subprocess.run(argv, env=env, cwd=work, input=report if piped else b"", capture_output=True, timeout=600)
+    with open(os.path.join(work, case["name"] + ".out"), "wb") as f:
+        f.write(r.stdout)
     text = seek.expected_text(case) if case["expected"].startswith("=") else \
         open(os.path.join(HERE, "expected", case["expected"]), encoding="utf-8").read()
     pattern = seek.expected_pattern(text, banners["check"], case["where"])
@@ -221,8 +223,6 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
         got = seek.readable(r.stdout, banners["check"])
         diff = list(difflib.unified_diff(want, got, "expected", "output", lineterm="", n=2))
         problems.append("output differs:\n" + "\n".join(diff[:80]))
-        with open(os.path.join(work, case["name"] + ".out"), "wb") as f:
-            f.write(r.stdout)
     return problems
 
 
