@@ -172,7 +172,9 @@ def written_report(name, seek_banner):
 
 # ------------------------------------------------------------------- running
 
-def run_case(case, sources, binary, twinseek, work, banners, wine=None):
+def prepare(case, sources, twinseek, work, wine=None):
+    """The case's report, TWINCHECK's command line and environment, and the
+    bytes for its standard input."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
     status = 0
@@ -192,7 +194,7 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
                            cwd=work, capture_output=True, timeout=600)
         report = r.stdout
     elif kind[0] == "file":
-        report = written_report(kind[1], banners["seek"])
+        report = written_report(kind[1], BANNERS["seek"])
     elif kind[0] != "none":
         raise CaseError(case["where"] + ": REPORT is seek ARGS, file NAME or none")
     if check_drives.strip() != "-":
@@ -203,11 +205,17 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
             f.write(report)
     args = [(windows_path(path) if wine else path).encode() if a == b"@" else a
             for a in seek.arguments(case["arguments"])]
-    argv = [os.fsencode(os.path.abspath(binary))] + args
+    piped = report is not None and b"@" not in seek.arguments(case["arguments"])
+    return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status}
+
+
+def run_case(case, sources, binary, twinseek, work, banners, wine=None):
+    p = prepare(case, sources, twinseek, work, wine)
+    env, status = p["env"], p["status"]
+    argv = [os.fsencode(os.path.abspath(binary))] + p["args"]
     if wine:
         argv, env = wine.command(argv), wine.environment(env)
-    piped = report is not None and b"@" not in seek.arguments(case["arguments"])
-    r = subprocess.run(argv, env=env, cwd=work, input=report if piped else b"", capture_output=True, timeout=600)
+    r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=600)
     with open(os.path.join(work, case["name"] + ".out"), "wb") as f:
         f.write(r.stdout)
     text = seek.expected_text(case) if case["expected"].startswith("=") else \
@@ -226,13 +234,17 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
     return problems
 
 
+BANNERS = {}
+
+
 def banners(path):
     """The banner lines of TWINSEEK and of TWINCHECK in this build."""
     seek_banner = seek.banner_bytes(path)
     lines = seek_banner.split(b"\r\n")
     lines[0] = lines[0].replace(b"TWINSEEK", b"TWINCHECK", 1).replace(
         b"(Ver. 1.0a) Sat 26-Oct-96", b"(Ver. 1.0) Thu 24-Dec-2026")
-    return {"seek": seek_banner, "check": b"\r\n".join(lines)}
+    BANNERS.update({"seek": seek_banner, "check": b"\r\n".join(lines)})
+    return BANNERS
 
 
 def main():

@@ -29,3 +29,19 @@ if(TARGET windows)
             --banner-file ${TWINCHECK_BANNER})
   set_tests_properties(windows.twincheck.cases PROPERTIES LABELS "twincheck;windows" TIMEOUT 900)
 endif()
+
+# TWINCHECK linked with tests/twincheck/probe.cpp, which caps the files open
+# at once and counts the bytes read: the same verdicts with two handles as
+# with all, and each file read once when its run matches.
+file(GLOB TWINCHECK_PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twincheck/*.cpp)
+add_executable(twincheck_probe ${TWINCHECK_PROBE_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
+target_compile_options(twincheck_probe PRIVATE ${SHARED_FLAGS})
+target_link_libraries(twincheck_probe PRIVATE common host_drives host_files host_runtime host_twincheck_help)
+foreach(wrapped _Z8FileOpenRK4TextILi255EERt _Z8FileReadtPvtRt _Z9FileCloset)
+  target_link_options(twincheck_probe PRIVATE -Wl,--wrap=${wrapped})
+endforeach()
+add_test(NAME twincheck.handles
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/handles_test.py --binary $<TARGET_FILE:twincheck>
+          --probe $<TARGET_FILE:twincheck_probe> --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK}
+          --banner-file ${TWINCHECK_BANNER})
+set_tests_properties(twincheck.handles PROPERTIES LABELS twincheck TIMEOUT 900)
