@@ -45,3 +45,10 @@ add_test(NAME twincheck.handles
           --probe $<TARGET_FILE:twincheck_probe> --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK}
           --banner-file ${TWINCHECK_BANNER})
 set_tests_properties(twincheck.handles PROPERTIES LABELS twincheck TIMEOUT 900)
+
+# Every output of TWINSEEK's case table, run and expected, read by TWINCHECK.
+add_test(NAME twincheck.drift
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/drift_test.py --twinseek $<TARGET_FILE:twinseek>
+          --twincheck $<TARGET_FILE:twincheck> --work ${CMAKE_BINARY_DIR}/tests/twinseek
+          --banner-file ${TWINCHECK_BANNER})
+set_tests_properties(twincheck.drift PROPERTIES LABELS twincheck TIMEOUT 1800)
