@@ -69,12 +69,15 @@ def fat_loop(data, name, where):
     """The first cluster of NAME made its own successor in the FAT (FAT16)."""
     data = bytearray(data)
     cluster = seek.cluster_of(data, name, where)
-    sector = int.from_bytes(data[11:13], "little")
-    reserved = int.from_bytes(data[14:16], "little")
-    fats = data[16]
-    per_fat = int.from_bytes(data[22:24], "little")
+    volume = 0
+    if data[0] not in (0xEB, 0xE9):  # a partition table: the first partition
+        volume = int.from_bytes(data[446 + 8:446 + 12], "little") * 512
+    sector = int.from_bytes(data[volume + 11:volume + 13], "little")
+    reserved = int.from_bytes(data[volume + 14:volume + 16], "little")
+    fats = data[volume + 16]
+    per_fat = int.from_bytes(data[volume + 22:volume + 24], "little")
     for n in range(fats):
-        at = (reserved + n * per_fat) * sector + 2 * cluster
+        at = volume + (reserved + n * per_fat) * sector + 2 * cluster
         data[at:at + 2] = cluster.to_bytes(2, "little")
     return bytes(data)
 
