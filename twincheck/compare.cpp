@@ -16,6 +16,8 @@
 static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
 static const uint8_t SideMost = 32;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
+// The first block is small: files that differ at all mostly differ there.
+static const uint16_t FirstBlock = 4096;
 static const uint8_t NoClass = 0xFF;      // a file that has left the comparison
 static const uint16_t NoFile = 0xFFFF;
 
@@ -95,6 +97,7 @@ static bool Matched(uint8_t i) {
 static void ReadSideBySide(uint32_t low, uint32_t high) {
     uint16_t block = (uint16_t)(PoolBytes / SlotCount);
     block = (uint16_t)(block - block % BlockStep);
+    uint16_t step = block < FirstBlock ? block : FirstBlock;
     bool reading[SideMost];
     bool leader[SideMost];
     uint8_t next[SideMost];
@@ -105,7 +108,8 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             any = any || reading[i];
         }
         if (!any) return;
-        uint16_t count = high == 0 && low < block ? (uint16_t)low : block;
+        uint16_t count = high == 0 && low < step ? (uint16_t)low : step;
+        step = block;
         for (uint8_t i = 0; i < SlotCount; i++) {
             if (!reading[i]) continue;
             uint16_t got = 0;

@@ -310,10 +310,14 @@ def lay_out_folder(desc, out):
             size = opts.get("size", "0")
             step = 1 if size.endswith("+") else 0
             size = int(size.rstrip("+"))
+            fill = int(opts.get("fill", "0"), 0) & 0xFF
             for n, name in enumerate(many_names(opts)):
                 q = os.path.join(p, name)
                 with open(q, "wb") as f:
-                    f.truncate(size + step * n)
+                    if fill:
+                        f.write(bytes([fill]) * (size + step * n))
+                    else:
+                        f.truncate(size + step * n)
                 stamps.append((q, stamp))
         elif kind == "del":
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
