@@ -33,12 +33,12 @@ inline constexpr char ReportBell = 7;   // before the message of an early end
 
 // The summary: "Checked 11 files. Found 2 runs of multiples." or
 // "Checked 3 files. No multiples found on C:\ and D:\".
-inline constexpr const char* ReportChecked = "Checked ";
-inline constexpr const char* ReportFiles = " files. ";
-inline constexpr const char* ReportFound = "Found ";
-inline constexpr const char* ReportRuns = " runs of multiples.";
-inline constexpr const char* ReportNone = "No multiples found on ";
-inline constexpr const char* ReportAnd = " and ";
+inline constexpr const char* ReportCheckedText = "Checked ";
+inline constexpr const char* ReportFilesText = " files. ";
+inline constexpr const char* ReportFoundText = "Found ";
+inline constexpr const char* ReportRunsText = " runs of multiples.";
+inline constexpr const char* ReportNoneText = "No multiples found on ";
+inline constexpr const char* ReportAndText = " and ";
 
 // The closing line: ReportClosingLead, "DATE: " and the date and time,
 // ReportClosingGap, "ELAPSED: " and the time taken.

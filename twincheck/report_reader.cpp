@@ -243,14 +243,14 @@ static bool IsPathLine() {
 static void ReadSummary() {
     uint16_t at = 0;
     int32_t files;
-    if (!TakeText(at, ReportChecked) || !TakeCount(at, files) || !TakeText(at, ReportFiles)) NotAReport();
-    if (TakeText(at, ReportFound)) {
-        if (!TakeCount(at, SummaryRuns) || !TakeText(at, ReportRuns) || at != Line.length) NotAReport();
+    if (!TakeText(at, ReportCheckedText) || !TakeCount(at, files) || !TakeText(at, ReportFilesText)) NotAReport();
+    if (TakeText(at, ReportFoundText)) {
+        if (!TakeCount(at, SummaryRuns) || !TakeText(at, ReportRunsText) || at != Line.length) NotAReport();
         SummaryNone = false;
         return;
     }
-    if (!TakeText(at, ReportNone) || !TakeRoot(at)) NotAReport();
-    if (at != Line.length && (!TakeText(at, ReportAnd) || !TakeRoot(at) || at != Line.length)) NotAReport();
+    if (!TakeText(at, ReportNoneText) || !TakeRoot(at)) NotAReport();
+    if (at != Line.length && (!TakeText(at, ReportAndText) || !TakeRoot(at) || at != Line.length)) NotAReport();
     SummaryRuns = 0;
     SummaryNone = true;
 }
