@@ -162,6 +162,13 @@ void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
     WantLow = file.sizeLow;
     WantHigh = file.sizeHigh;
     ReadFlags();
+    Clear(found);
+    // A folder drive's path may pass 255 characters, more than a path to
+    // open can hold.
+    if (Readings[ReadingCount - 1].End > 255) {
+        file.verdict = VerdictUnreadable;
+        return;
+    }
     CheckTaken = false;
     Search();
     // Several names fit: the line's earlier twins in the run took theirs, in
