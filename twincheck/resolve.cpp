@@ -72,8 +72,12 @@ static void SearchPattern(const ShortString& dir, uint16_t from, uint16_t to, co
 static void SearchFiles(const ShortString& dir) {
     ShortString pattern;
     SearchPattern(dir, NameStart, Readings[ReadingCount - 1].End, ReadingCount > 1 ? "*" : "", pattern);
+    // With one reading and no "?", one name of the directory fits at most.
+    bool sole = ReadingCount == 1 && !HasQuestion(NameStart, Line->length);
+    uint16_t before = Matches;
     SearchRecord found;
     for (uint16_t code = FindFirst(pattern, AttrHidden | AttrSystem, found); code == 0; code = FindNext(found)) {
+        if (sole && Matches > before) break;
         if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
         if (dir.length + found.name.length > 255) continue;
         for (int k = 0; k < ReadingCount; k++) {
