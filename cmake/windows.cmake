@@ -15,11 +15,11 @@ if(MINGW_CXX AND NOT SANITIZE)
     BINARY_DIR ${WINDOWS_DIR}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw64.cmake -DCMAKE_BUILD_TYPE=Release
                -DCMAKE_RULE_MESSAGES=OFF ${WINDOWS_SETTINGS}
-    # The cursor probe of the tests is built with the programs: a sub-build
-    # has no share in `make test`'s own targets.
-    BUILD_COMMAND $(MAKE) -C ${WINDOWS_DIR} all cursor_probe
+    # The probes of the tests are built with the programs: a sub-build has
+    # no share in `make test`'s own targets.
+    BUILD_COMMAND $(MAKE) -C ${WINDOWS_DIR} all cursor_probe path_probe
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${WINDOWS_DIR}/twinseek.exe ${WINDOWS_DIR}/blinkup.exe ${WINDOWS_DIR}/twincheck.exe
-                     ${WINDOWS_DIR}/cursor_probe.exe)
+                     ${WINDOWS_DIR}/cursor_probe.exe ${WINDOWS_DIR}/path_probe.exe)
 endif()

@@ -32,7 +32,7 @@ static char CurrentLetter = 'C';
 }
 
 // A drive's image or folder; false and the reason when the path is neither.
-static bool Mount(Drive& drive, const std::string& path, std::string& why) {
+static bool Mount(Drive& drive, char letter, const std::string& path, std::string& why) {
     HostPathKind kind = KindOfPath(path, why);
     if (kind == HostMissing) return false;
     if (kind == HostPlainFile) {
@@ -45,7 +45,7 @@ static bool Mount(Drive& drive, const std::string& path, std::string& why) {
     }
     std::string real;
     if (!RealFolder(path, real, why)) return false;
-    drive.folder = OpenFolder(real);
+    drive.folder = OpenFolder(real, letter);
     return true;
 }
 
@@ -55,7 +55,7 @@ void StartDrives() {
         std::string roots[26], why;
         CurrentLetter = DefaultDrives(roots);
         for (int i = 0; i < 26; i++)
-            if (!roots[i].empty()) Mount(Drives[i], roots[i], why);
+            if (!roots[i].empty()) Mount(Drives[i], (char)('A' + i), roots[i], why);
         return;
     }
     bool first = true;
@@ -76,7 +76,9 @@ void StartDrives() {
         if (drive.fat != nullptr || drive.folder != nullptr)
             BadEntry(entry, std::string("drive ") + letter + ": is given twice");
         std::string why;
-        if (!Mount(drive, entry.substr(2), why)) BadEntry(entry, why);
+        if (!Mount(drive, letter, entry.substr(2), why)) BadEntry(entry, why);
+        // A folder named here must be one that can be listed.
+        if (drive.folder != nullptr && !FolderListable(*drive.folder, why)) BadEntry(entry, why);
         if (first) CurrentLetter = letter;
         first = false;
     }

@@ -52,6 +52,9 @@ HostPathKind KindOfPath(const std::string& path, std::string& why);
 // is a root.
 bool RealFolder(const std::string& path, std::string& real, std::string& why);
 
+// The program's own name, as its lines on standard error begin.
+std::string ProgramName();
+
 // The drives served without DOS_DRIVES: letter and folder of each, "" ends
 // the list; returns the current drive's letter.
 char DefaultDrives(std::string roots[26]);

@@ -144,6 +144,7 @@ CASES = [
         00 2001-01-01 00:00:00 18 0 C:\\rodir\\z.dat
         00 2001-01-01 00:00:00 15 0 C:\\sub\\inner.dat
         00 2001-01-01 00:00:00 16 0 C:\\sub\\deep\\x.dat
+        {unreadable}
     """.replace("{long}", LONG_NAME)),
     # Wildcards: any run, any one character, ASCII case; ".*" and a final
     # "." also take names without a dot.
@@ -204,10 +205,13 @@ CASES = [
     (["cwd", "4"], "cwd 15"),
 ]
 
-# As a user who may not read it, the locked directory finds nothing.
+# As a user who may not read it, the locked directory finds nothing, and
+# says so on standard error ("error:" rows) once.
+UNREADABLE = "error: dirlist: cannot read C:\\locked: Permission denied"
 LOCKED_CASES = [
-    (["find", "C:\\locked\\*.*", "3F"], "end 18 18"),
+    (["find", "C:\\locked\\*.*", "3F"], "end 18 18\n" + UNREADABLE),
     (["attr", "C:\\locked"], "attr 0 11"),
+    (["walk", "C:\\locked\\", "2"], "0 files in 2 walks\n" + UNREADABLE),
 ]
 LOCKED_AS_ROOT = "00 2001-01-01 00:00:00 19 0 C:\\locked\\w.dat"
 
@@ -217,10 +221,12 @@ def rows(text):
 
 
 def dirlist_lines(command, env, cwd=None):
+    """Standard output's lines, then standard error's as "error:" rows."""
     r = subprocess.run(command, env=env, cwd=cwd, capture_output=True, timeout=60)
-    if r.returncode != 0 or r.stderr:
+    if r.returncode != 0:
         return ["exit %d: %s" % (r.returncode, r.stderr.decode(errors="replace"))]
-    return r.stdout.decode("utf-8", "surrogateescape").splitlines()
+    return (r.stdout.decode("utf-8", "surrogateescape").splitlines() +
+            ["error: " + line for line in r.stderr.decode(errors="replace").splitlines()])
 
 
 def compare_rows(what, expected, got):
@@ -255,6 +261,7 @@ def run_all(dirlist, work, mode, extra):
 
     for command, expected in CASES:
         expected = expected.replace("{locked}", LOCKED_AS_ROOT if as_root else "")
+        expected = expected.replace("{unreadable}", "" if as_root else UNREADABLE)
         checks += 1
         failures += compare(" ".join(command)[:100], expected, dirlist_lines([dirlist] + command, env))
 

@@ -24,3 +24,5 @@ add_test(NAME drives_fat_shrinking
          COMMAND python3 ${DRIVES_TESTS}/shrink_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/shrink)
 add_test(NAME drives_fat_mutants
          COMMAND python3 ${DRIVES_TESTS}/mutants_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/mutants)
+add_test(NAME drives_unreadable
+         COMMAND python3 ${DRIVES_TESTS}/unreadable_test.py --twinseek $<TARGET_FILE:twinseek>)

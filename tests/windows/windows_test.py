@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Windows programs under wine, in one wine session: real drives (wine's
-drive letters mapped to test folders, attributes set through wine), the
-console, runtime error 101 and BLINKUP's console cursor; and, in a session
-of a user that root drops to, an unreadable directory.
+drive letters mapped to test folders, attributes set through wine), names
+that a plain Win32 path cannot reach, the console, runtime error 101 and
+BLINKUP's console cursor; and, in a session of a user that root drops to,
+unreadable directories.
 
     windows_test.py --windows BUILD/windows --linux BUILD/bin --work DIR
 """
@@ -32,6 +33,38 @@ FILES = [("a/one.txt", 100, STAMP), ("a/hid.txt", 100, STAMP), ("a/ro.txt", 100,
          ("a/big.dat", (1 << 32) + 100, STAMP), ("a/sub/two.txt", 100, STAMP), ("a/old.txt", 7, 0),
          ("a/late.txt", 7, 7258118400), ("b/three.txt", 100, STAMP), ("b/one.txt", 7, STAMP)]
 
+# Names that a plain Win32 path loses or turns into a device, each a
+# directory of two equal files, and a file named with a '\' that the Linux
+# build skips. What wine itself cannot show is left out: it lists a Linux
+# name holding ? * " < > | or a control character, but opens no path
+# through it (so such a directory reads as empty under wine).
+ENDS = ["a ", "b.", "c"]
+DEVICES = ["CON", "aux", "NUL.txt", "com1", "lpt1", "plain"]
+# A drive whose own path is past 260 characters, with a tree of long names,
+# some ending in a dot or a space, two levels wide and five deep.
+DEEP_ROOT = ["R" * 90] * 3
+DEEP_LEVELS = 5
+
+# A path as given, and as the Windows build hands it to the system; {here}
+# is the current directory, as wine names it. Shares cannot be reached
+# under wine: their forms are checked here only.
+SYSTEM_PATHS = [
+    ("Z:\\tmp\\x", "\\\\?\\Z:\\tmp\\x"),
+    ("z:/tmp/a /b.", "\\\\?\\Z:\\tmp\\a \\b."),
+    ("Z:\\tmp\\.\\x\\..\\CON", "\\\\?\\Z:\\tmp\\CON"),
+    ("Z:\\..\\..", "\\\\?\\Z:\\"),
+    ("\\\\server\\share\\dir\\", "\\\\?\\UNC\\server\\share\\dir"),
+    ("\\\\server\\share", "\\\\?\\UNC\\server\\share\\"),
+    ("\\\\?\\UNC\\server\\share\\a.", "\\\\?\\UNC\\server\\share\\a."),
+    ("\\\\?\\Z:\\a\\..\\b", "\\\\?\\Z:\\a\\..\\b"),
+    ("sub\\aux", "\\\\?\\{here}\\sub\\aux"),
+    ("a ", "\\\\?\\{here}\\a "),
+    ("Z:x.", "\\\\?\\{here}\\x."),
+    ("\\x", "\\\\?\\Z:\\x"),
+    ("\\\\server", "error: not a path on a drive or a share"),
+    ("\\\\?\\Volume{x}\\a", "error: not a path on a drive or a share"),
+]
+
 
 class Checks:
     def __init__(self):
@@ -58,6 +91,79 @@ def lay_out(work):
     os.symlink("..", os.path.join(top, "a", "sub", "loop"))
     os.symlink(os.path.join(top, "b"), os.path.join(top, "a", "link"))
     return top
+
+
+def two_files(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name in ("one", "two"):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"twin")
+        os.utime(os.path.join(folder, name), (STAMP, STAMP))
+
+
+def lay_out_names(work):
+    top = os.path.join(work, "names")
+    shutil.rmtree(top, ignore_errors=True)
+    for name in ENDS:
+        two_files(os.path.join(top, "ends", name))
+    with open(os.path.join(top, "ends", "back\\slash"), "wb") as f:
+        f.write(b"twin")
+    os.utime(os.path.join(top, "ends", "back\\slash"), (STAMP, STAMP))
+    for name in DEVICES:
+        two_files(os.path.join(top, "devices", name))
+    deep = os.path.join(top, "deep", *DEEP_ROOT)
+    level = [deep]
+    for depth in range(DEEP_LEVELS):
+        below = []
+        for folder in level:
+            two_files(folder)
+            for branch in ". ":
+                below.append(os.path.join(folder, "D%d" % depth * 14 + branch))
+        level = below
+    for folder in level:
+        two_files(folder)
+    return top
+
+
+def summary(report):
+    found = re.search(rb"Checked [^\r]*", report)
+    return found.group(0) if found else report[-200:]
+
+
+def awkward_names(wine, args, checks, work):
+    """Each folder as a drive, through Windows paths, as the Linux build
+    reports it; and drives whose own path holds such a name."""
+    top = lay_out_names(work)
+    ends, devices = os.path.join(top, "ends"), os.path.join(top, "devices")
+    deep = os.path.join(top, "deep", *DEEP_ROOT)
+    rows = [
+        ("closing spaces and dots", ends, windows_path(ends), None),
+        ("device names", devices, windows_path(devices), None),
+        ("paths past 260 characters", deep, windows_path(deep), None),
+        ("a drive whose name ends in a space", ends + "/a ", windows_path(ends + "/a "), None),
+        ("a drive named as a device", devices + "/CON", windows_path(devices + "/CON"), None),
+        ("a drive given in the \\\\?\\ form", ends + "/b.", "\\\\?\\" + windows_path(ends + "/b."), None),
+        ("a drive relative to the current directory", ends + "/c", "ends\\c", top),
+        ("a drive relative, through ..", ends + "/a ", "devices\\..\\ends\\a ", top),
+    ]
+    env = dict(os.environ, TZ="UTC")
+    exe = os.path.join(args.windows, "twinseek.exe")
+    for what, linux_root, windows_root, cwd in rows:
+        linux = subprocess.run([os.path.join(args.linux, "twinseek")], capture_output=True,
+                               env=dict(env, DOS_DRIVES="C=" + linux_root))
+        got = wine.run([exe], env=dict(env, DOS_DRIVES="C=" + windows_root), cwd=cwd, capture_output=True,
+                       timeout=120)
+        checks.same(what + ": files checked", summary(linux.stdout), summary(got.stdout))
+        checks.same(what + ": the report", (masked(linux.stdout), linux.stderr, linux.returncode),
+                    (masked(got.stdout), got.stderr, got.returncode))
+
+
+def system_paths(wine, args, checks, work):
+    here = windows_path(work)
+    got = wine.run([os.path.join(args.windows, "path_probe.exe")] + [given for given, _ in SYSTEM_PATHS],
+                   cwd=work, capture_output=True, timeout=120).stdout.decode().splitlines()
+    for (given, expected), line in zip(SYSTEM_PATHS, got + [""] * len(SYSTEM_PATHS)):
+        checks.same("the system's path of %r" % given, expected.replace("{here}", here), line)
 
 
 def console_text(shown):
@@ -130,37 +236,56 @@ def cursors(wine, args, checks):
 
 
 def unreadable(args, checks):
-    """A directory that cannot be read is skipped, as on Linux. Permissions
-    bind a user other than root: as root, wine runs as nobody."""
+    """A directory that cannot be read is skipped, as on Linux, with one line
+    on standard error though both walks meet it; the report is that of the
+    same tree with the directory empty. A drive that cannot be listed is a
+    bad DOS_DRIVES entry. Permissions bind a user other than root: as root,
+    wine runs as nobody."""
     uid = 65534 if os.geteuid() == 0 else None
     if uid is not None and not shutil.which("setpriv"):
         print("SKIP unreadable directory: running as root without setpriv")
         return
-    top = tempfile.mkdtemp(prefix="locked-")
+    work = tempfile.mkdtemp(prefix="locked-")
     # The programs run from a folder that the other user can reach: the
     # build may lie below a folder only its owner may enter.
     programs = tempfile.mkdtemp(prefix="locked-programs-")
     os.chmod(programs, 0o755)
     linux_program = shutil.copy(os.path.join(args.linux, "twinseek"), programs)
     windows_program = shutil.copy(os.path.join(args.windows, "twinseek.exe"), programs)
+    top, empty = os.path.join(work, "top"), os.path.join(work, "empty")
+    locked = os.path.join(top, "locked")
     try:
-        os.makedirs(os.path.join(top, "locked"))
-        for name in ("locked/a.txt", "b.txt", "c.txt"):
-            with open(os.path.join(top, name), "wb") as f:
-                f.truncate(5)
-            os.utime(os.path.join(top, name), (STAMP, STAMP))
-        os.chmod(os.path.join(top, "locked"), 0)
-        os.chmod(top, 0o755)
+        for tree, names in ((top, ("locked/a.txt", "b.txt", "c.txt")), (empty, ("b.txt", "c.txt"))):
+            os.makedirs(os.path.join(tree, "locked"))
+            for name in names:
+                with open(os.path.join(tree, name), "wb") as f:
+                    f.truncate(5)
+                os.utime(os.path.join(tree, name), (STAMP, STAMP))
+        os.chmod(locked, 0)
+        for folder in (work, top, empty):
+            os.chmod(folder, 0o755)
+        line = b"twinseek: cannot read C:\\locked: Permission denied\n"
         with WineSession(uid) as wine:
             env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + top)
-            linux = subprocess.run(wine.runner + [linux_program], env=env, capture_output=True).stdout
+            linux = subprocess.run(wine.runner + [linux_program], env=env, capture_output=True)
+            plain = subprocess.run(wine.runner + [linux_program], env=dict(env, DOS_DRIVES="C=" + empty),
+                                   capture_output=True)
             env["DOS_DRIVES"] = "C=" + windows_path(top)
-            got = wine.run([windows_program], env=env, capture_output=True, timeout=120).stdout
-        checks.same("an unreadable directory is skipped", (masked(linux), False),
-                    (masked(got), b"a.txt" in got))
+            got = wine.run([windows_program], env=env, capture_output=True, timeout=120)
+            env["DOS_DRIVES"] = "C=" + windows_path(locked)
+            root = wine.run([windows_program], env=env, capture_output=True, timeout=120)
+        checks.same("an unreadable directory is skipped", (masked(linux.stdout), False),
+                    (masked(got.stdout), b"a.txt" in got.stdout))
+        checks.same("the report is that of the tree with the directory empty", masked(plain.stdout),
+                    masked(got.stdout))
+        checks.same("one line on standard error, status 0, on Linux", (line, 0), (linux.stderr, linux.returncode))
+        checks.same("one line on standard error, status 0, under wine", (line, 0), (got.stderr, got.returncode))
+        checks.same("a drive that cannot be listed", (b"", ('DOS_DRIVES: bad entry "C=%s": Permission denied\n'
+                                                           % windows_path(locked)).encode(), 2),
+                    (root.stdout, root.stderr, root.returncode))
     finally:
-        os.chmod(os.path.join(top, "locked"), 0o755)
-        shutil.rmtree(top)
+        os.chmod(locked, 0o755)
+        shutil.rmtree(work)
         shutil.rmtree(programs)
 
 
@@ -174,6 +299,8 @@ def main():
     checks = Checks()
     with WineSession() as wine:
         real_drives(wine, args, checks, top)
+        awkward_names(wine, args, checks, args.work)
+        system_paths(wine, args, checks, args.work)
         console(wine, args, checks)
         cursors(wine, args, checks)
     unreadable(args, checks)

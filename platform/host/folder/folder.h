@@ -36,10 +36,16 @@ struct FolderListing {
     uint32_t generation;
     uint32_t dots;  // 2 when the listing begins with "." and "..", else 0
     std::vector<FolderEntry> entries;
+    // Why the last reading could not list the directory, or some of its
+    // entries; "" when it could. The line on standard error that says so
+    // is written once a run (told).
+    std::string failure;
+    bool told;
 };
 
 struct FolderDrive {
     std::string root;
+    char letter;
     std::vector<std::unique_ptr<FolderListing>> listings;
     std::unordered_map<std::string, uint32_t> listingOfHost;
     // DOS directory -> its listing: a search of a known directory costs one
@@ -63,7 +69,9 @@ uint32_t PackedDateTime(int64_t t);
 // Position of a name in a listing; entries.size() when it is not there.
 size_t FindListed(const FolderListing& listing, const std::string& name);
 
-FolderDrive* OpenFolder(const std::string& root);
+FolderDrive* OpenFolder(const std::string& root, char letter);
+// The root read at once; false and the reason when it cannot be listed.
+bool FolderListable(FolderDrive& drive, std::string& why);
 uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record);
 uint16_t FolderFindNext(FolderDrive& drive, SearchRecord& record);
 uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attribute);

@@ -26,6 +26,7 @@ uint32_t FolderListingOf(FolderDrive& drive, const std::string& host) {
     listing->present = false;
     listing->watch = -1;
     listing->stale = true;
+    listing->told = false;
     TrackListing(*listing);
     drive.listings.push_back(std::move(listing));
     drive.listingOfHost[host] = number;
@@ -40,6 +41,7 @@ void ListingGone(FolderListing& listing) {
     }
     listing.present = false;
     listing.settled = false;
+    listing.failure.clear();
 }
 
 size_t FindListed(const FolderListing& listing, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform/host/folder/folder.h"
+#include "platform/host/os.h"
 
 // Where a folder search keeps its place in the record.
 enum { StateAll = 2, StateListing = 4, StateGeneration = 8, StateIndex = 12, StatePattern = 16 };
@@ -67,15 +68,33 @@ static size_t FindName(const FolderListing& listing, const std::string& name) {
     return listing.entries.size();
 }
 
+// A directory that cannot be read is skipped as an empty one, with one line
+// on standard error the first time in a run: "cannot read C:\LOCKED: ...",
+// the DOS path as the search named it (the first count parts of dir).
+static void TellUnreadable(FolderDrive& drive, FolderListing& listing, const std::string& dir, size_t count) {
+    if (listing.failure.empty() || listing.told) return;
+    listing.told = true;
+    std::vector<std::string> parts = DirectoryParts(dir);
+    std::string line = ProgramName() + ": cannot read " + drive.letter + ":";
+    for (size_t i = 0; i < count && i < parts.size(); i++) line += "\\" + parts[i];
+    if (count == 0 || parts.empty()) line += "\\";
+    line += ": " + listing.failure + "\n";
+    WriteError(line.data(), (unsigned)line.size());
+}
+
 // The listing of the directory that the parts of a DOS path name, or -1.
 static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
     auto known = drive.listingOfPath.find(key);
     if (known != drive.listingOfPath.end()) {
-        if (CurrentListing(drive, known->second).present) return known->second;
+        FolderListing& listing = CurrentListing(drive, known->second);
+        TellUnreadable(drive, listing, key, (size_t)-1);
+        if (listing.present) return known->second;
         drive.listingOfPath.erase(known);
     }
     std::string host = drive.root;
-    for (const std::string& part : DirectoryParts(key)) {
+    std::vector<std::string> parts = DirectoryParts(key);
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string& part = parts[i];
         if (part == ".") continue;
         if (part == "..") {
             if (host == drive.root) return -1;
@@ -84,13 +103,16 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
             continue;
         }
         FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, host));
+        TellUnreadable(drive, listing, key, i);
         size_t at = FindName(listing, part);
         if (at < listing.dots || at >= listing.entries.size() || !(listing.entries[at].attribute & AttrDirectory))
             return -1;
         host = JoinHost(host, listing.entries[at].name);
     }
     uint32_t number = FolderListingOf(drive, host);
-    if (!CurrentListing(drive, number).present) return -1;
+    FolderListing& listing = CurrentListing(drive, number);
+    TellUnreadable(drive, listing, key, parts.size());
+    if (!listing.present) return -1;
     drive.listingOfPath[key] = number;
     return number;
 }
@@ -144,11 +166,18 @@ static uint16_t NextMatch(FolderDrive& drive, SearchRecord& record) {
     return ErrorNoMoreFiles;
 }
 
-FolderDrive* OpenFolder(const std::string& root) {
+FolderDrive* OpenFolder(const std::string& root, char letter) {
     FolderDrive* drive = new FolderDrive();
     drive->root = root;
+    drive->letter = letter;
     PatternNumber(*drive, "*.*");
     return drive;
+}
+
+bool FolderListable(FolderDrive& drive, std::string& why) {
+    const FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, drive.root));
+    why = listing.failure;
+    return why.empty();
 }
 
 uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record) {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,12 +163,15 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
     listing.entries.clear();
     listing.dots = 0;
     listing.present = false;
+    listing.failure.clear();
     struct stat st;
     int fd = open(listing.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // A directory that is there but cannot be read holds nothing.
+        int error = errno;
         if (lstat(listing.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             listing.present = true;
+            listing.failure = strerror(error);
             NoteIdentity(listing, st, readAt);
         }
         return;
@@ -185,15 +189,29 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
         listing.entries.push_back(EntryOf("..", parent, true));
         listing.dots = 2;
     }
-    while (struct dirent* d = readdir(dir)) {
+    // Entries that cannot be examined (a directory that may be read but not
+    // entered) are left out, and the directory counts as unreadable; one gone
+    // since the reading began is simply gone.
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        struct dirent* d = readdir(dir);
+        if (d == nullptr) {
+            if (errno != 0) error = errno;
+            break;
+        }
         std::string name = d->d_name;
         if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
         if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
         struct stat entry;
-        if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT && error == 0) error = errno;
+            continue;
+        }
         if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) continue;
         listing.entries.push_back(EntryOf(name, entry, false));
     }
+    if (error != 0) listing.failure = strerror(error);
     closedir(dir);
     std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });

@@ -187,3 +187,7 @@ char DefaultDrives(std::string roots[26]) {
     roots['C' - 'A'] = ".";
     return 'C';
 }
+
+// The name the program was started by, without its folder, as Linux tools
+// name themselves in their messages.
+std::string ProgramName() { return program_invocation_short_name; }

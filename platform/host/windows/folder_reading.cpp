@@ -2,12 +2,14 @@
 // goes over the same directories again and again. Each use checks the
 // directory's write time (one call) and reads it again when that differs, or
 // when the reading came within moments of a change. Reparse points (links,
-// junctions) are neither listed nor entered.
+// junctions) are neither listed nor entered. Every path goes to the system in
+// the \\?\ form (paths.h), so that every name listed can be read.
 #include <windows.h>
 
 #include <algorithm>
 
 #include "platform/host/folder/folder.h"
+#include "platform/host/windows/paths.h"
 #include "platform/host/windows/text.h"
 
 // A directory changed less than this long before it was read may have
@@ -23,11 +25,14 @@ static int64_t SecondsOf(const FILETIME& t) {
     return ticks >= 0 ? ticks / 10000000 : -((-ticks + 9999999) / 10000000);
 }
 
-static std::wstring HostPath(const std::string& host) {
-    std::wstring wide = WideOf(host);
-    for (wchar_t& c : wide)
-        if (c == L'/') c = L'\\';
-    return wide;
+static std::wstring HostPath(const std::string& host) { return SystemPath(host); }
+
+// The folder that holds a directory below a drive's root: "X:/a" for
+// "X:/a/b", "X:/" for "X:/a". The \\?\ form takes ".." as a name.
+static std::string ParentOf(const std::string& host) {
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return host;
+    return slash == 2 && host[1] == ':' ? host.substr(0, 3) : host.substr(0, slash);
 }
 
 static bool DirectoryData(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
@@ -69,30 +74,39 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
     listing.entries.clear();
     listing.dots = 0;
     listing.present = false;
+    listing.failure.clear();
     std::wstring path = HostPath(listing.host);
     WIN32_FILE_ATTRIBUTE_DATA self, parent;
     if (!DirectoryData(path, self)) return;
     listing.present = true;
     NoteIdentity(listing, self, TicksOf(now));
     std::wstring slashed = path.back() == L'\\' ? path : path + L"\\";
-    if (!atRoot && DirectoryData(slashed + L"..", parent)) {
+    if (!atRoot && DirectoryData(HostPath(ParentOf(listing.host)), parent)) {
         listing.entries.push_back(EntryOf(".", self.dwFileAttributes, self.ftLastWriteTime, 0, true));
         listing.entries.push_back(EntryOf("..", parent.dwFileAttributes, parent.ftLastWriteTime, 0, true));
         listing.dots = 2;
     }
-    // A directory that is there but cannot be read holds nothing.
+    // A directory that is there but cannot be read holds nothing; one gone
+    // since, or an empty root, is no failure. A name holding a backslash (a Linux
+    // name, through wine) would read as two parts of a path.
     WIN32_FIND_DATAW d;
     HANDLE find = FindFirstFileExW((slashed + L"*").c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        if (d.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) continue;
-        std::string name = Utf8Of(d.cFileName);
-        if (name.empty() || name == "." || name == "..") continue;
-        uint64_t size = (uint64_t)d.nFileSizeHigh << 32 | d.nFileSizeLow;
-        listing.entries.push_back(EntryOf(name, d.dwFileAttributes, d.ftLastWriteTime, size, false));
-    } while (FindNextFileW(find, &d));
-    FindClose(find);
+    DWORD error = find == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_NO_MORE_FILES;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (d.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) continue;
+            if (wcschr(d.cFileName, L'\\') != nullptr) continue;
+            std::string name = Utf8Of(d.cFileName);
+            if (name.empty() || name == "." || name == "..") continue;
+            uint64_t size = (uint64_t)d.nFileSizeHigh << 32 | d.nFileSizeLow;
+            listing.entries.push_back(EntryOf(name, d.dwFileAttributes, d.ftLastWriteTime, size, false));
+        } while (FindNextFileW(find, &d));
+        error = GetLastError();
+        FindClose(find);
+    }
+    if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        listing.failure = SystemMessage(error);
     std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }

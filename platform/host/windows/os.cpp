@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "platform/host/os.h"
+#include "platform/host/windows/paths.h"
 #include "platform/host/windows/text.h"
 
 static BOOL WINAPI OnInterrupt(DWORD) { ExitProcess(255); }
@@ -92,8 +93,9 @@ bool HostLocalTime(int64_t seconds, struct tm& local) {
 }
 
 bool OpenHostFile(const std::string& path, intptr_t& file, uint64_t& size, std::string& why) {
-    HANDLE h = CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         why = SystemMessage(GetLastError());
         return false;
@@ -167,7 +169,7 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); }
 
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
-    DWORD a = GetFileAttributesW(WideOf(path).c_str());
+    DWORD a = GetFileAttributesW(SystemPath(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         why = SystemMessage(GetLastError());
         return HostMissing;
@@ -178,20 +180,7 @@ HostPathKind KindOfPath(const std::string& path, std::string& why) {
 
 // The full path with '/' between its parts: "Z:/tmp/x", or "Z:/" for a root.
 bool RealFolder(const std::string& path, std::string& real, std::string& why) {
-    std::wstring wide = WideOf(path);
-    DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    std::wstring full(n + 1, L'\0');
-    n = n == 0 ? 0 : GetFullPathNameW(wide.c_str(), (DWORD)full.size(), &full[0], nullptr);
-    if (n == 0) {
-        why = SystemMessage(GetLastError());
-        return false;
-    }
-    full.resize(n);
-    real = Utf8Of(full.c_str());
-    for (char& c : real)
-        if (c == '\\') c = '/';
-    while (real.size() > 3 && real.back() == '/') real.pop_back();
-    return true;
+    return AbsolutePath(path, real, why);
 }
 
 // Every drive letter the system has; the current drive is that of the
@@ -200,11 +189,22 @@ char DefaultDrives(std::string roots[26]) {
     DWORD present = GetLogicalDrives();
     for (int i = 0; i < 26; i++)
         if (present & (1u << i)) roots[i] = std::string(1, (char)('A' + i)) + ":/";
-    wchar_t here[MAX_PATH + 1];
-    DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, here);
-    if (n >= 2 && n <= MAX_PATH && here[1] == L':') {
-        wchar_t c = here[0] & ~0x20;
-        if (c >= L'A' && c <= L'Z') return (char)c;
-    }
+    std::string here, why;
+    if (AbsolutePath(".", here, why) && here[1] == ':') return here[0];
     return 'C';
+}
+
+// The program file's name without its folder and its ".exe".
+std::string ProgramName() {
+    std::wstring file(MAX_PATH, L'\0');
+    DWORD n;
+    while ((n = GetModuleFileNameW(nullptr, &file[0], (DWORD)file.size())) == file.size()) file.resize(file.size() * 2);
+    file.resize(n);
+    size_t slash = file.find_last_of(L"\\/");
+    std::string name = Utf8Of(file.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str());
+    size_t dot = name.size() > 4 ? name.size() - 4 : 0;
+    if (dot > 0 && name[dot] == '.' && (name[dot + 1] | 0x20) == 'e' && (name[dot + 2] | 0x20) == 'x' &&
+        (name[dot + 3] | 0x20) == 'e')
+        name.resize(dot);
+    return name;
 }
