@@ -77,7 +77,6 @@ static void SearchFiles(const ShortString& dir) {
     uint16_t before = Matches;
     SearchRecord found;
     for (uint16_t code = FindFirst(pattern, AttrHidden | AttrSystem, found); code == 0; code = FindNext(found)) {
-        if (sole && Matches > before) break;
         if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
         if (dir.length + found.name.length > 255) continue;
         for (int k = 0; k < ReadingCount; k++) {
@@ -95,6 +94,7 @@ static void SearchFiles(const ShortString& dir) {
             Best = rank;
             Store(BestPath, path);
         }
+        if (sole && Matches > before) break;
     }
 }
 
