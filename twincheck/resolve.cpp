@@ -99,35 +99,40 @@ static void SearchFiles(const ShortString& dir) {
 }
 
 // The directories that the parts of the line from at to NameStart name,
-// below dir; a part with "?" may name several.
+// below dir. Parts without "?" are taken as they stand, all at once; a part
+// with "?" may name several directories, each searched on in turn, so the
+// procedure recurses only there.
 static void SearchDirectories(const ShortString& dir, uint16_t at) {
-    StackCheck((uint16_t)(sizeof(SearchRecord) + 2 * sizeof(ShortString) + 64));
-    if (at >= NameStart) {
-        SearchFiles(dir);
-        return;
-    }
-    uint16_t end = at;
-    while (Line->chars[end] != '\\') end++;
+    StackCheck((uint16_t)(sizeof(SearchRecord) + 3 * sizeof(ShortString) + 64));
     ShortString below;
-    if (!HasQuestion(at, end)) {
-        Store(below, dir);
+    Store(below, dir);
+    uint16_t end = at;
+    for (;;) {
+        if (at >= NameStart) {
+            SearchFiles(below);
+            return;
+        }
+        end = at;
+        while (Line->chars[end] != '\\') end++;
+        if (HasQuestion(at, end)) break;
+        if (below.length + (end - at) + 1 > 255) return;
         AppendBytes(below, Line->chars + at, end - at);
         AppendChar(below, '\\');
-        if (dir.length + (end - at) + 1 <= 255) SearchDirectories(below, (uint16_t)(end + 1));
-        return;
+        at = (uint16_t)(end + 1);
     }
     ShortString pattern;
-    SearchPattern(dir, at, end, "", pattern);
+    SearchPattern(below, at, end, "", pattern);
+    ShortString next;
     SearchRecord found;
     for (uint16_t code = FindFirst(pattern, AttrDirectory, found); code == 0; code = FindNext(found)) {
         if ((found.attribute & AttrDirectory) == 0) continue;
         if (Equal(found.name, ".") || Equal(found.name, "..")) continue;
         if (!NameFits(Line->chars + at, (uint16_t)(end - at), found.name)) continue;
-        if (dir.length + found.name.length + 1 > 255) continue;
-        Store(below, dir);
-        Append(below, found.name);
-        AppendChar(below, '\\');
-        SearchDirectories(below, (uint16_t)(end + 1));
+        if (below.length + found.name.length + 1 > 255) continue;
+        Store(next, below);
+        Append(next, found.name);
+        AppendChar(next, '\\');
+        SearchDirectories(next, (uint16_t)(end + 1));
     }
 }
 
