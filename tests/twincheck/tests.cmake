@@ -52,3 +52,9 @@ add_test(NAME twincheck.drift
           --twincheck $<TARGET_FILE:twincheck> --work ${CMAKE_BINARY_DIR}/tests/twinseek
           --banner-file ${TWINCHECK_BANNER})
 set_tests_properties(twincheck.drift PROPERTIES LABELS twincheck TIMEOUT 1800)
+
+# Reports changed at random: read without a fault, in the sanitized build too.
+add_test(NAME twincheck.mutants
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/mutants_test.py --binary $<TARGET_FILE:twincheck>
+          --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK} --banner-file ${TWINCHECK_BANNER})
+set_tests_properties(twincheck.mutants PROPERTIES LABELS twincheck TIMEOUT 900)
