@@ -35,6 +35,10 @@ if [ "${1:-}" = packaging ]; then
   check groff groff-base
   check mandoc mandoc
   check man man-db
+  # make test's smoke run of the FAT fuzz target: clang and its libFuzzer.
+  check clang++ clang
+  command -v clang++ >/dev/null 2>&1 && [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ||
+    need+=(libclang-rt-14-dev)
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)

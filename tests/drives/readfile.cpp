@@ -11,12 +11,15 @@
 //   readfile -m PATH               opens PATH again and again without closing:
 //                                  "opened N" and the status that ended it,
 //                                  then closes one and opens it once more
-// In PATH and NAME, %XX stands for the byte XX (hex): %20 a blank.
+// In PATH and NAME, %XX stands for the byte XX (hex): %20 a blank. The
+// bytes go out through the console service, as they are on every host.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "platform/arguments.h"
+#include "platform/console.h"
 #include "platform/file.h"
+#include "platform/host/host.h"
 #include "platform/runtime.h"
 
 static const char* const StatusNames[] = {"done", "missing", "nohandle", "unreadable"};
@@ -59,8 +62,10 @@ static uint16_t BlockArgument(int n) {
     return block >= 1 && block <= 65535 ? (uint16_t)block : 4096;
 }
 
+static void Put(const char* text) { ConsoleWrite(text, (uint16_t)LiteralLength(text)); }
+
 [[noreturn]] static void End(FileStatus status, unsigned long bytes) {
-    fflush(stdout);
+    FlushConsole();
     fprintf(stderr, "%s %lu\n", StatusNames[status], bytes);
     Halt((uint8_t)status);
 }
@@ -72,14 +77,14 @@ static uint8_t Buffer[65535];
     for (bool first = true;; first = false) {
         uint16_t got = 0;
         FileStatus status = FileRead(handle, Buffer, block, got);
-        fwrite(Buffer, 1, got, stdout);
+        ConsoleWrite((const char*)Buffer, got);
         total += got;
         if (status != FileDone || got < block) {
             FileClose(handle);
             End(status, total);
         }
         if (first && hold) {
-            fflush(stdout);
+            FlushConsole();
             char line[16];
             if (fgets(line, sizeof line, stdin) == nullptr) break;
         }
@@ -96,11 +101,15 @@ static void OpenMany(const ShortString& path) {
         if (status != FileDone) break;
         count++;
     }
-    printf("opened %d %s\n", count, StatusNames[status]);
+    char line[64];
+    snprintf(line, sizeof line, "opened %d %s\n", count, StatusNames[status]);
+    Put(line);
     if (count > 0) {
         FileClose(handles[count - 1]);
         status = FileOpen(path, handles[count - 1]);
-        printf("again %s\n", StatusNames[status]);
+        Put("again ");
+        Put(StatusNames[status]);
+        Put("\n");
     }
     for (int i = 0; i < count; i++) FileClose(handles[i]);
 }

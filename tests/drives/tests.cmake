@@ -26,3 +26,12 @@ add_test(NAME drives_fat_mutants
          COMMAND python3 ${DRIVES_TESTS}/mutants_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/mutants)
 add_test(NAME drives_unreadable
          COMMAND python3 ${DRIVES_TESTS}/unreadable_test.py --twinseek $<TARGET_FILE:twinseek>)
+add_test(NAME drives_files
+         COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile $<TARGET_FILE:readfile> --work ${DRIVES_WORK}/files)
+# The same through the Windows program, under wine.
+if(TARGET windows)
+  add_test(NAME windows.files
+           COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile ${WINDOWS_DIR}/readfile.exe --wine
+                   --work ${CMAKE_BINARY_DIR}/tests/windows/files)
+  set_tests_properties(windows.files PROPERTIES LABELS windows TIMEOUT 600)
+endif()

@@ -2,7 +2,10 @@
 // one (OpenFatImage, so through the block cache) and walked as the finder
 // walks a drive (files, then subdirectories, paths cut at 79 characters),
 // with attribute queries of each entry, of the root and of "..", and searches
-// through "..", "." and for one name. Built and run by run_fat_fuzz.sh.
+// through "..", "." and for one name. Every entry found is opened as a file
+// and read to its end, as the file service reads it: a read never hands over
+// more than the size, reads short only at the end, and leaves no cluster
+// marked. Built and run by run_fat_fuzz.sh.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,6 +17,32 @@
 #include "platform/host/fat/fat.h"
 
 static int Budget;
+static uint32_t ReadBudget;  // bytes of files read from one input, so that each input ends soon
+
+// Checks the file service's promises; a broken one stops the fuzzer.
+static void Promise(bool kept) {
+    if (!kept) __builtin_trap();
+}
+
+static void ReadFile(FatVolume& volume, const DosPath& path) {
+    FatReading file;
+    FileStatus status = FatOpenFile(volume, path, file);
+    for (uint64_t word : volume.seen) Promise(word == 0);
+    Promise(status == FileDone || status == FileMissing || status == FileUnreadable);
+    if (status != FileDone) return;
+    static uint8_t block[6000];
+    uint32_t total = 0;
+    for (uint32_t count = 1 + total % sizeof block; ReadBudget > 0; count = 1 + (count * 7 + total) % sizeof block) {
+        uint32_t got = 0;
+        status = FatReadFile(volume, file, block, count, got);
+        Promise(got <= count && total + got <= file.size);
+        total += got;
+        ReadBudget -= got < ReadBudget ? got : ReadBudget;
+        if (status != FileDone) return;
+        Promise(got == count || total == file.size);
+        if (got < count) break;
+    }
+}
 
 // The pattern split as the mount table splits it, cut at 79 characters.
 static DosPath PathOf(std::string pattern) {
@@ -39,6 +68,7 @@ static void Walk(FatVolume& volume, const std::string& dir, int depth) {
         std::string name(record.name.chars, record.name.length);
         DosPath named{path.dir, name};
         FatAttributes(volume, named, attribute);
+        ReadFile(volume, named);
         if (Budget % 7 == 0) Search(volume, dir + name, AttrAny);
     }
     DosPath up{path.dir, ".."};
@@ -66,11 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(file);
     if (volume == nullptr) return 0;
     Budget = 100000;
+    ReadBudget = 1u << 22;
     uint8_t attribute;
     FatAttributes(*volume, DosPath{"\\", ""}, attribute);
     FatAttributes(*volume, DosPath{"", ""}, attribute);
     Search(*volume, "\\", AttrAny);
     Walk(*volume, "\\", 12);
+    ReadFile(*volume, DosPath{"\\", ""});
+    ReadFile(*volume, DosPath{"\\..\\", "*.*"});
     CloseFatImage(volume);
     return 0;
 }

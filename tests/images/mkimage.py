@@ -14,7 +14,9 @@ be quoted ("Long File Name.txt"). The first directive is `format`:
         fat32 34272.
     label NAME
     dir PATH [attr=hsr] [stamp=YYYY-MM-DD hh:mm:ss]
-    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE] [poke=OFFSET:HEX,...]
+    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE | seed=N] [poke=OFFSET:HEX,...]
+        seed=N: bytes of a pseudo-random run of seed N instead of one byte
+        repeated, so that every cluster of the file differs from the others;
         poke writes the bytes HEX at OFFSET of the file's contents, after
         the fill; a negative OFFSET counts from the file's end (-1: the last
         byte).
@@ -37,6 +39,7 @@ root entry at that place of the listing.
 import calendar
 import fnmatch
 import os
+import random
 import re
 import shlex
 import shutil
@@ -155,7 +158,7 @@ def parse(path):
             if not rest:
                 fail(where, "%s needs a path" % kind)
             allowed = {"dir": {"attr": "", "stamp": ""},
-                       "file": {"attr": "", "stamp": "", "size": "", "fill": "", "poke": ""},
+                       "file": {"attr": "", "stamp": "", "size": "", "fill": "", "seed": "", "poke": ""},
                        "del": {}}[kind]
             o = options_of(rest[1:], allowed, where)
             parts = split_path(rest[0])
@@ -168,6 +171,9 @@ def parse(path):
             if not 0 <= fields["size"] < 1 << 32:
                 fail(where, "a file on a FAT volume holds 0 to 4294967295 bytes")
             fields["fill"] = parse_number(o.get("fill", "0"), where, "fill") & 0xFF
+            if "seed" in o and "fill" in o:
+                fail(where, "a file takes fill= or seed=, not both")
+            fields["seed"] = parse_number(o["seed"], where, "seed") if "seed" in o else None
             fields["pokes"] = parse_pokes(o.get("poke", ""), fields["size"], where)
         elif kind == "many":
             if not rest:
@@ -215,9 +221,10 @@ def parse_pokes(text, size, where):
     return pokes
 
 
-def file_contents(size, fill, pokes):
-    """The bytes of a file: fill, then the pokes."""
-    data = bytearray([fill]) * size
+def file_contents(size, fill, pokes, seed=None):
+    """The bytes of a file: fill, or a pseudo-random run of the seed; then
+    the pokes."""
+    data = bytearray(random.Random(seed).randbytes(size)) if seed is not None else bytearray([fill]) * size
     for offset, poke in pokes:
         data[offset:offset + len(poke)] = poke
     return bytes(data)
@@ -333,8 +340,10 @@ class Image:
         for name, size in zip(names, sizes):
             host = os.path.join(folder, name)
             with open(host, "wb") as f:
-                if fields["fill"] or fields.get("pokes"):
-                    f.write(file_contents(size, fields["fill"], fields.get("pokes", ())))
+                if fields.get("seed") is not None or fields.get("pokes"):
+                    f.write(file_contents(size, fields["fill"], fields.get("pokes", ()), fields.get("seed")))
+                elif fields["fill"]:
+                    f.write(bytes([fields["fill"]]) * size)
                 else:
                     f.truncate(size)
             os.utime(host, (stamp, stamp))

@@ -124,8 +124,9 @@ int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at) {
 
 void CloseHostFile(intptr_t file) { close((int)file); }
 
+// A path too long to name a file names none, as on DOS.
 static FileStatus StatusOf(int error) {
-    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP) return FileMissing;
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return FileMissing;
     if (error == EMFILE || error == ENFILE) return FileNoHandle;
     return FileUnreadable;
 }
@@ -137,7 +138,7 @@ FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) 
     int fd;
     do fd = open(path.c_str(), flags);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return plain && errno == ELOOP ? FileUnreadable : StatusOf(errno);
+    if (fd < 0) return StatusOf(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (plain && !S_ISREG(st.st_mode))) {
         close(fd);

@@ -135,12 +135,12 @@ static FileStatus StatusOf(DWORD error) {
 
 // A directory does not open without backup semantics: access denied, as on
 // DOS. A drive's file must be a plain file on disk, not a device or a pipe.
+// Like every path, the \\?\ form, which keeps a name's closing dots and
+// blanks ("dot." does not open "dot") and takes no name for a device.
 FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
-    std::wstring wide = WideOf(path);
-    for (wchar_t& c : wide)
-        if (c == L'/') c = L'\\';
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return StatusOf(GetLastError());
     if (plain && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
