@@ -57,7 +57,7 @@ def main():
     by_name = {c["name"]: c for c in cases}
     faults = []
     for name in ROWS:
-        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work)
+        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")
         want = run(os.path.abspath(a.binary), prepared, work, {})
         for cap in CAPS:
             got = run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_HANDLES": str(cap)})
@@ -66,7 +66,7 @@ def main():
                               % (name, cap, got[1], "as" if got[0] == want[0] else "unlike", want[1]))
     # Read once when all match; never more than the runs hold.
     for name, exact in (("all-confirmed", True), ("stamp-stdin", False), ("many-files", False)):
-        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work)
+        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")
         log = os.path.join(work, "handles-%s.counts" % name)
         run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_COUNTS": log})
         c, total = counts(log), run_sizes(prepared["report"])

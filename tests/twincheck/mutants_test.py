@@ -62,7 +62,7 @@ def main():
     cases_module.banners(a.banner_file)
     sources, cases = cases_module.read_table(os.path.join(HERE, "cases.txt"))
     by_name = {c["name"]: c for c in cases}
-    bases = [cases_module.prepare(by_name[n], sources, os.path.abspath(a.twinseek), work)
+    bases = [cases_module.prepare(by_name[n], sources, os.path.abspath(a.twinseek), work, user="mutants")
              for n in ("stamp-stdin", "two-drives", "flag-names", "control-names", "many-files")]
     rng = random.Random(15)
     faults = []

@@ -51,8 +51,11 @@ def description_path(name):
         out = os.path.join(WORK, "descriptions", name.replace("/", "_"))
         os.makedirs(os.path.dirname(out), exist_ok=True)
         if not os.path.exists(out) or open(out, encoding="utf-8").read() != text:
-            with open(out, "w", encoding="utf-8") as f:
+            # Written whole before it takes the name: other cases read it at once.
+            partial = "%s.%d" % (out, os.getpid())
+            with open(partial, "w", encoding="utf-8") as f:
                 f.write(text)
+            os.replace(partial, out)
         return out
     for folder in (HERE, os.path.join(ROOT, "tests", "twinseek"), os.path.join(ROOT, "tests", "images")):
         p = os.path.join(folder, name)
@@ -175,9 +178,10 @@ def written_report(name, seek_banner):
 
 # ------------------------------------------------------------------- running
 
-def prepare(case, sources, twinseek, work, wine=None):
+def prepare(case, sources, twinseek, work, wine=None, user="case"):
     """The case's report, TWINCHECK's command line and environment, and the
-    bytes for its standard input."""
+    bytes for its standard input. The report's file is named for the case
+    and for the user of it, so tests that run at once keep apart."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
     status = 0
@@ -202,7 +206,7 @@ def prepare(case, sources, twinseek, work, wine=None):
         raise CaseError(case["where"] + ": REPORT is seek ARGS, file NAME or none")
     if check_drives.strip() != "-":
         env["DOS_DRIVES"] = drive_setting(check_drives, sources, work, wine, case["where"])
-    path = os.path.join(work, case["name"] + ".log")
+    path = os.path.join(work, "%s.%s.log" % (case["name"], user))
     if report is not None:
         with open(path, "wb") as f:
             f.write(report)
