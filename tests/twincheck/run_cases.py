@@ -217,13 +217,14 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
 
 
 def run_case(case, sources, binary, twinseek, work, banners, wine=None):
-    p = prepare(case, sources, twinseek, work, wine)
+    user = "wine" if wine else "case"
+    p = prepare(case, sources, twinseek, work, wine, user)
     env, status = p["env"], p["status"]
     argv = [os.fsencode(os.path.abspath(binary))] + p["args"]
     if wine:
         argv, env = wine.command(argv), wine.environment(env)
     r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=600)
-    with open(os.path.join(work, case["name"] + ".out"), "wb") as f:
+    with open(os.path.join(work, "%s.%s.out" % (case["name"], user)), "wb") as f:
         f.write(r.stdout)
     text = seek.expected_text(case) if case["expected"].startswith("=") else \
         open(os.path.join(HERE, "expected", case["expected"]), encoding="utf-8").read()
