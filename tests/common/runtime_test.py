@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The host runtime through a probe program: argument split, failed writes,
-the heap budget, stack overflow and Ctrl-C."""
-import os, pty, re, select, signal, subprocess, sys, time
+the heap budget, stack overflow and Ctrl-C; and standard output that is slow,
+non-blocking or limited, through the probe and the two programs.
 
-probe = sys.argv[1]
+    runtime_test.py PROBE TWINSEEK BLINKUP
+"""
+import fcntl, os, pty, re, select, shutil, signal, subprocess, sys, tempfile, time
+
+probe, twinseek, blinkup = sys.argv[1:4]
 failures = 0
 
 def check(name, ok, detail=""):
@@ -37,6 +41,65 @@ p.stdout.close()
 err = p.stderr.read()
 check("closed pipe", p.wait(timeout=30) == 101 and err.startswith(b"Runtime error 101 "), (p.returncode, err))
 
+# Output that is slow, non-blocking or limited: each row is a program that
+# writes more than a pipe holds (but BLINKUP, whose usage fits one) and its
+# environment.
+tree = tempfile.mkdtemp(prefix="runtime-output-")
+for pair in range(1000):  # a report of some 90 KB
+    for side in "ab":
+        path = os.path.join(tree, "d%03d" % (pair % 40), "%s%04d.dat" % (side, pair))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.truncate(pair + 1)
+        os.utime(path, (981173106, 981173106))
+OUTPUTS = [
+    ("probe", [probe, "lines", "20000"], {}),
+    ("twinseek report", [twinseek], {"DOS_DRIVES": "C=" + tree}),
+    ("blinkup usage", [blinkup, "x"], {}),
+]
+CLOSING = re.compile(rb" DATE: [^\r]*   ELAPSED: [0-9:.]+")
+
+def masked(data):
+    return CLOSING.sub(b"<closing>", data)
+
+def slow_nonblocking_reader(argv, env):
+    """Reads the program's output from a pipe of one page whose writing end is
+    non-blocking, slowly: the program meets a full pipe again and again."""
+    r, w = os.pipe()
+    fcntl.fcntl(w, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(w, False)
+    child = subprocess.Popen(argv, stdout=w, stderr=subprocess.PIPE, env=dict(os.environ, **env))
+    os.close(w)
+    data = b""
+    time.sleep(0.05)
+    while True:
+        chunk = os.read(r, 4096)
+        if not chunk:
+            break
+        data += chunk
+        time.sleep(0.001)
+    os.close(r)
+    return data, child.wait(timeout=60), child.stderr.read()
+
+for name, argv, env in OUTPUTS:
+    whole = subprocess.run(argv, capture_output=True, env=dict(os.environ, **env), timeout=60)
+    check(name + " plain run", whole.returncode == 0 and whole.stderr == b"", (whole.returncode, whole.stderr))
+    data, status, err = slow_nonblocking_reader(argv, env)
+    check(name + " to a slow non-blocking reader, %d bytes" % len(whole.stdout),
+          (status, err, masked(data)) == (0, b"", masked(whole.stdout)), (status, err, len(data)))
+    # ulimit -f counts blocks of 1024 bytes: a write past it fails with
+    # EFBIG, and what fitted stays in the file.
+    for blocks in (0, 1) if len(whole.stdout) > 1024 else (0,):
+        out = os.path.join(tree, "out")
+        r = subprocess.run(["bash", "-c", 'ulimit -f %d; exec "$@" >%s' % (blocks, out), "bash"] + argv,
+                           capture_output=True, env=dict(os.environ, **env), timeout=60)
+        with open(out, "rb") as f:
+            kept = f.read()
+        check("%s past ulimit -f %d" % (name, blocks), (r.returncode, kept) == (101, whole.stdout[:blocks * 1024])
+              and RUNTIME_LINE.match(r.stderr) and r.stderr.startswith(b"Runtime error 101 "),
+              (r.returncode, r.stderr, len(kept)))
+shutil.rmtree(tree)
+
 # Redirected output is whole and in order once the program ends.
 r = run(["lines", "5000"])
 check("buffered output", r.returncode == 0 and r.stdout == b"".join(b"line %d\r\n" % i for i in range(1, 5001)))
@@ -67,6 +130,17 @@ check("steps at once on a terminal", seen.count(b".") >= 3, seen)
 os.kill(pid, signal.SIGINT)
 _, status = os.waitpid(pid, 0)
 check("sigint 255", os.WIFEXITED(status) and os.WEXITSTATUS(status) == 255, status)
+
+# Before the handler is in, the dynamic loader loads and relocates the
+# libraries: the C library alone (beside the loader itself), not libstdc++,
+# libm and libgcc_s, with which a SIGINT 1 ms after exec still finds no
+# handler most times. The sanitizers' libraries bring those with them.
+for program in (probe, twinseek, blinkup):
+    dynamic = subprocess.run(["readelf", "-d", program], capture_output=True, text=True).stdout
+    needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dynamic))
+    if not any(name.startswith("libasan") for name in needed):
+        check("%s loads the C library alone" % os.path.basename(program),
+              "libc.so.6" in needed and not needed - {"libc.so.6", "ld-linux-x86-64.so.2"}, needed)
 
 # Ctrl-C at any moment of the start gives 255 too. A launcher that holds SIGINT
 # back (blocked) across the start stands in for a signal that comes before

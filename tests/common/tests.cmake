@@ -7,7 +7,8 @@ add_test(NAME library COMMAND library_test)
 # The host runtime, through a probe program.
 add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_link_libraries(probe PRIVATE common host_runtime host_no_drives host_no_help)
-add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>)
+add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>
+                              $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
 
 # A banner setting of the wrong form stops the build with its message.
 add_test(NAME banner_settings

@@ -2,7 +2,7 @@
 """Runs a session of cases.txt: the DOS executables in one DOSBox session, or
 on FreeDOS under QEMU, the host build on the same images, and compares the two.
 
-    run_dos.py [--lane dosbox|freedos] --build BUILD --work DIR SESSION
+    run_dos.py [--lane dosbox|freedos] [--table FILE] [--stall-seconds N] --build BUILD --work DIR SESSION
     run_dos.py --find-boot
 
 The FreeDOS lane boots the floppy named by FREEDOS_BOOT_IMAGE, else
@@ -55,7 +55,7 @@ def read_table(path):
     images, sessions, current = {}, {}, None
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
-            where = "cases.txt:%d" % number
+            where = "%s:%d" % (os.path.basename(path), number)
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
@@ -285,7 +285,16 @@ IDE_PLACES = 4
 # mov al,0 / out F4h,al / ret: QEMU's isa-debug-exit device ends QEMU with
 # status 2 * 0 + 1.
 POWER_OFF = bytes([0xB0, 0x00, 0xE6, 0xF4, 0xC3])
-FREEDOS_SECONDS = 600
+# A boot runs while it shows work: it ends when it has changed neither the
+# screen nor any of its drives (a read or a write) for FREEDOS_STALL_SECONDS,
+# as a hang does (a prompt that waits for a key, a loop), while a scan of
+# thousands of files reads all along, however slowly a busy machine runs it.
+# The detection of a full table in place, which reads nothing, takes well
+# under a minute. The session's boots together end by FREEDOS_SESSION_SECONDS
+# whatever they show, before ctest's bound (tests.cmake), which leaves no
+# screen.
+FREEDOS_STALL_SECONDS = 300
+FREEDOS_SESSION_SECONDS = 3000
 # Ctrl-C is pressed this long after a `break` case's marker shows: the
 # program has started by then, and its run takes far longer.
 BREAK_DELAY = 2.0
@@ -326,28 +335,41 @@ class Monitor:
         words = re.findall(r"0x([0-9a-f]{4})\b", self.command("xp /2000hx 0xb8000").split("\n", 1)[-1])
         return "".join(chr(int(w, 16) & 0xFF) for w in words)
 
+    def drive_operations(self):
+        """The reads and writes of every drive so far, as QEMU counts them."""
+        return re.findall(r"\b(?:rd|wr)_operations=(\d+)", self.command("info blockstats"))
 
-def run_qemu(command, log_path, boot):
+
+def run_qemu(command, log_path, boot, deadline, stall_seconds):
     """Runs QEMU to its end, pressing Ctrl-C in each `break` case; False when
-    it did not end in time (the screen is then kept beside the log)."""
+    it showed no work for stall_seconds or reached the deadline (the screen
+    is then kept beside the log, as an image and as text)."""
     monitor_path = command[command.index("-monitor") + 1].split(":", 1)[1].split(",")[0]
     pending = [n for n, case in boot if case["kind"] == "break"]
-    deadline = time.monotonic() + FREEDOS_SECONDS
-    monitor = None
     with open(log_path, "wb") as log:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         try:
-            while process.poll() is None and time.monotonic() < deadline:
+            monitor = Monitor(monitor_path)
+            seen, worked, screen = None, time.monotonic(), ""
+            while process.poll() is None:
                 time.sleep(0.5)
-                if pending:
-                    monitor = monitor or Monitor(monitor_path)
-                    if break_marker(pending[0]) in monitor.screen():
-                        time.sleep(BREAK_DELAY)
-                        monitor.command("sendkey ctrl-c")
-                        pending.pop(0)
+                try:
+                    screen = monitor.screen()
+                    now = (screen, monitor.drive_operations())
+                except OSError:  # QEMU has just ended
+                    continue
+                if now != seen:
+                    seen, worked = now, time.monotonic()
+                if pending and break_marker(pending[0]) in screen:
+                    time.sleep(BREAK_DELAY)
+                    monitor.command("sendkey ctrl-c")
+                    pending.pop(0)
+                if time.monotonic() - worked > stall_seconds or time.monotonic() > deadline:
+                    break
             if process.poll() is None:
-                monitor = monitor or Monitor(monitor_path)
                 monitor.command("screendump %s.screen.ppm" % log_path)
+                write_text(log_path + ".screen.txt",
+                           "".join(screen[i:i + 80].rstrip() + "\n" for i in range(0, len(screen), 80)))
                 return False
             return True
         finally:
@@ -369,8 +391,9 @@ def no_boot_line():
             % os.path.join(os.path.dirname(ROOT), "shared", "freedos"))
 
 
-def run_freedos(session_dir, build, cases, disks, full_images):
+def run_freedos(session_dir, build, cases, disks, full_images, stall_seconds=FREEDOS_STALL_SECONDS):
     """One or more FreeDOS boots that run every case."""
+    deadline = time.monotonic() + FREEDOS_SESSION_SECONDS
     boot_image = find_boot()
     order = sorted(disks)  # C: first
     for letter in order:
@@ -411,11 +434,12 @@ def run_freedos(session_dir, build, cases, disks, full_images):
                    "-nic", "none", "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                    "-monitor", "unix:%s,server,nowait" % monitor] + drives
         qemu_log = os.path.join(session_dir, "qemu-%d.log" % number)
-        if run_qemu(command, qemu_log, boot):
+        if run_qemu(command, qemu_log, boot, deadline, stall_seconds):
             log.append("boot %d: QEMU ended; its output is in %s" % (number, qemu_log))
         else:
-            log.append("boot %d: FreeDOS did not finish within %d seconds; the screen is %s.screen.ppm"
-                       % (number, FREEDOS_SECONDS, qemu_log))
+            log.append("boot %d: FreeDOS stopped unfinished, after %d seconds without work or at the session's "
+                       "bound of %d seconds; the screen is %s.screen.ppm and .screen.txt"
+                       % (number, stall_seconds, FREEDOS_SESSION_SECONDS, qemu_log))
         # What the batch wrote on the floppy joins the other outputs.
         subprocess.run(["mcopy", "-n", "-o", "-i", floppy, "::/*.*", os.path.join(session_dir, "out")],
                        env=env, capture_output=True)
@@ -637,6 +661,8 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--table", default=os.path.join(HERE, "cases.txt"))
     parser.add_argument("--mkimage", help="the image maker, if not tests/images/mkimage.py")
+    parser.add_argument("--stall-seconds", type=float, default=FREEDOS_STALL_SECONDS,
+                        help="end a FreeDOS boot that shows no work for this long")
     parser.add_argument("session", nargs="?")
     args = parser.parse_args()
     if args.find_boot or args.lane == "freedos":
@@ -676,8 +702,10 @@ def main():
             fill(image, case["free"], image + ".filler")
             full_images[n] = (image, is_hard_disk(images[case["image"]]))
 
-    run = run_freedos if args.lane == "freedos" else run_dosbox
-    log = run(session_dir, build, cases, disks, full_images)
+    if args.lane == "freedos":
+        log = run_freedos(session_dir, build, cases, disks, full_images, args.stall_seconds)
+    else:
+        log = run_dosbox(session_dir, build, cases, disks, full_images)
     with open(os.path.join(session_dir, "%s.log" % args.lane), "w") as f:
         f.write(log)
 

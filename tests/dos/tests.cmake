@@ -27,9 +27,21 @@ foreach(line ${DOS_SESSION_LINES})
              COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_dos.py --lane ${lane} --build ${CMAKE_BINARY_DIR}
                      --work ${CMAKE_BINARY_DIR}/dos-work ${session})
     # Without a FreeDOS boot floppy the FreeDOS lane says so and is skipped.
-    set_tests_properties(${name} PROPERTIES LABELS "dos;${lane}" TIMEOUT 900 SKIP_RETURN_CODE 77)
+    # A FreeDOS session runs while it works, up to 3000 seconds (run_dos.py).
+    set(bound 900)
+    if(lane STREQUAL "freedos")
+      set(bound 3300)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "dos;${lane}" TIMEOUT ${bound} SKIP_RETURN_CODE 77)
   endforeach()
 endforeach()
+
+# A FreeDOS boot that hangs ends with its screen; one that works longer than
+# the bound on a stall does not.
+add_test(NAME freedos_bound
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/bound_test.py --build ${CMAKE_BINARY_DIR}
+                 --work ${CMAKE_BINARY_DIR}/dos-work/bound)
+set_tests_properties(freedos_bound PROPERTIES LABELS "dos;freedos" TIMEOUT 900 SKIP_RETURN_CODE 77)
 
 # The start-up code up to the end of the processor check is 8086 code.
 foreach(program TWINSEEK BLINKUP)

@@ -223,12 +223,24 @@ def console(wine, args, checks):
 
 
 def cursors(wine, args, checks):
+    """Each BLINKUP call in one console, its cursor read back by the probe.
+    The probe reads the console itself (CONOUT$) and writes its readings to
+    a file: on the console they would reach us only as wine's console draws
+    them on the pty, to be parsed back out of its escape sequences; a
+    reading lost on that way (once in 26 runs under load) is no fault of
+    BLINKUP's."""
     blinkup = windows_path(os.path.join(args.windows, "blinkup.exe"))
     probe = windows_path(os.path.join(args.windows, "cursor_probe.exe"))
-    line = " & ".join("%s %s > NUL & %s" % (blinkup, a, probe) for a, _ in CURSORS)
+    readings = os.path.join(args.work, "cursors.txt")
+    if os.path.exists(readings):
+        os.remove(readings)
+    line = " & ".join("%s %s > NUL & %s >> %s" % (blinkup, a, probe, windows_path(readings)) for a, _ in CURSORS)
     shown, status = run_on_pty(["/usr/bin/env", "wine", "cmd", "/c", line], env=wine.environment(os.environ))
-    plain = console_text(shown).decode(errors="replace")
-    got = re.findall(r"cursor (\d \d+|none)", plain)
+    text = open(readings, "rb").read().decode(errors="replace") if os.path.exists(readings) else ""
+    got = re.findall(r"cursor (\d \d+|none)", text)
+    whole = (len(got), status) == (len(CURSORS), 0)
+    checks.same("one reading for each call" + ("" if whole else " (console: %r)" % console_text(shown)[-300:]),
+                (len(CURSORS), 0), (len(got), status))
     for (a, want), read in zip(CURSORS, got + [""] * len(CURSORS)):
         checks.same("blinkup %s: cursor %s" % (a, want), want, read)
     r = wine.run([os.path.join(args.windows, "blinkup.exe"), "0", "7"], capture_output=True, timeout=120)

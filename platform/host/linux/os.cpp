@@ -2,6 +2,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,9 +13,12 @@
 
 static void OnInterrupt(int) { _exit(255); }
 
-// Ctrl-C ends the program with 255 from the start: the handler goes in before
-// any other start-up work, before even the C++ runtime's, and a SIGINT that
-// the launcher held back across the start (blocked) arrives once it is in.
+// Ctrl-C ends the program with 255 from the start of its own code: the
+// handler goes in before any other start-up work, before even the C++
+// runtime's, and a SIGINT that the launcher held back across the start
+// (blocked) arrives once it is in. Before it, the kernel and the dynamic
+// loader load the program and the C library, its only shared library
+// (platform/host/CMakeLists.txt).
 static void CatchInterrupt(int, char**, char**) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -28,7 +32,12 @@ static void CatchInterrupt(int, char**, char**) {
 __attribute__((section(".preinit_array"), used)) static void (*const CatchInterruptFirst)(int, char**, char**) =
     CatchInterrupt;
 
-void StartHost() { signal(SIGPIPE, SIG_IGN); }
+// A closed pipe and a write past the file-size limit (ulimit -f) fail the
+// write, runtime error 101, instead of ending the program by their signals.
+void StartHost() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 // The arguments joined by blanks: the tail splits into them again.
 std::string CommandTail(int argc, char** argv) {
@@ -81,11 +90,22 @@ void StartOutput(bool& interactive, bool& shown) {
     shown = interactive && LocaleIsUtf8();
 }
 
+// A descriptor left non-blocking (as some launchers leave a pipe) that
+// takes no more for now is waited on, not a failed write.
+static bool WaitToWrite(int fd) {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    int n;
+    do n = poll(&ready, 1, -1);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
 static bool WriteAll(int fd, const char* bytes, unsigned count) {
     unsigned done = 0;
     while (done < count) {
         ssize_t n = write(fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitToWrite(fd)) continue;
         if (n <= 0) return false;
         done += (unsigned)n;
     }
