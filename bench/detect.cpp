@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "twinseek/finder.h"
 #include "twinseek/multiples.h"
+#include "twinseek/run_index.h"
 #include "twinseek/tables.h"
 
 HeapBlock FileTable = {};
@@ -16,6 +17,7 @@ int32_t RunCount = 0;
 static void TimeDetection(const char* label) {
     double start = SecondsSinceMidnight();
     FindMultiples(FileTableEntries, RunCount);
+    ReleaseRunIndex();
     EndLine();
     Put(label);
     Put(": ");

@@ -1,82 +1,119 @@
-// The report's batches. Its memory block holds, for the whole report, the
-// run keys sorted (a file's run is found by binary search) and the run of
-// each FileTable entry (0 for none), which spares the search while the walk
-// is in step with the scan; for the batch at hand, the chain of kept files of
-// each later run, and the kept files themselves. A kept file points to its
-// directory text, kept once for the files that follow it from there.
+// The report's batches. The index (run_index.h) gives each FileTable entry's
+// run; the batch's memory block holds the kept files of the batch at hand,
+// and at its end the walk's subdirectory names.
 //
 // The walk follows the scan's order, so while every file it meets is the
-// scan's file of that number, that number tells its run. A drive changed
-// since the scan breaks that step: from there each file's run is searched
-// for. Every walk goes to the drive's end, so a file that appeared after the
-// scan is listed with its run, as a walk per run would list it.
+// scan's file of that number (the walk is in step), that number tells its
+// run, size and stamp, and the files a batch keeps are known before the
+// walk: each later run gets a slot per file, side by side in run order, and
+// a file goes in the next slot of its run. A slot holds the file's flags,
+// number and name; the directory texts lie apart, each found by the number
+// of the first file kept from it.
+//
+// A drive changed since the scan breaks the step, and a name longer than any
+// the scan met fits no slot: the batch is given up at its first run, and
+// from there batches keep their files in chains, one per later run. A kept
+// record holds the file's number, or once out of step its run, size and
+// stamp (its run searched for), and points to its directory text, kept once
+// for the files that follow it. Every walk goes to the drive's end, so a
+// file that appeared after the scan is listed with its run, as a walk per
+// run would list it.
 #include "twinseek/batch.h"
-#include <stddef.h>
 #include "common/console.h"
 #include "twinseek/file_entry.h"
+#include "twinseek/run_index.h"
+#include "twinseek/scan.h"
 #include "twinseek/sorted_keys.h"
 #include "twinseek/tables.h"
+#include "twinseek/walk.h"
 
 // The kept records follow each other in the order the walk met them: a
-// directory text (DirTag, its length, its characters) before the files kept
-// from that directory, and the files (FileTag, a KeptFile, the name).
-enum : uint8_t { DirTag = 1, FileTag = 2 };
+// directory text before the files kept from that directory, then the files.
+// The first byte tells the kind, with a file's attribute in its low six bits.
+enum : uint8_t { DirText = 0x00, ScannedFile = 0x40, FoundFile = 0x80, KindBits = 0xC0 };
 
-struct KeptFile {
-    uint8_t tag;
-    uint8_t attribute;
-    uint16_t run;
-    uint32_t next;  // the run's next kept file, 0 at its end
-    uint32_t dir;   // its directory text's record
-    uint32_t dateTime;
-    int32_t size;
-    uint32_t sizeHigh;
-    uint8_t nameLength;
+// Byte offsets in a record. A directory text: the kind, then the text (its
+// length and characters). A scanned file, the scan's file of its number:
+// the kind, the run's next kept file (0 at its end), its directory text's
+// record, its FileTable number, its name. A found file, met out of step:
+// the same with its run for the number, then its stamp, size and the size's
+// high half before its name.
+enum : uint32_t {
+    KindAt = 0,
+    TextAt = 1,
+    NextAt = 1,
+    DirAt = 5,
+    NumberAt = 9,
+    ScannedNameAt = 11,
+    DateTimeAt = 11,
+    SizeAt = 15,
+    SizeHighAt = 19,
+    FoundNameAt = 23,
 };
-static const uint32_t KeptBytes = offsetof(KeptFile, nameLength) + 1;
 
+// What the plan counts per kept file in a chain: a scanned file with an 8.3
+// name.
+static const uint32_t PlannedFileBytes = ScannedNameAt + 13;
+
+// Byte offsets in a slot: the attribute (with SlotFilled once it holds a
+// file), the name's length, the file's FileTable number, the name.
+enum : uint32_t { SlotAttributeAt = 0, SlotLengthAt = 1, SlotNumberAt = 2, SlotNameAt = 4 };
+static const uint8_t SlotFilled = 0x80;
+// Slots are for names of 8.3 at most; longer ones are kept in chains.
+static const uint32_t SlotNameMost = 12;
+// A directory entry of a slotted batch, from the batch's end down: the
+// FileTable number of its first kept file, where its text lies.
+enum : uint32_t { EntryNumberAt = 0, EntryTextAt = 2, EntryBytes = 6 };
 // Per later run of a batch: the first and the last of its kept files.
 struct Chain {
     uint32_t first, last;
 };
-
-// A guess of what a later run costs, its chain and two small kept files.
-static const uint32_t LaterRunBytes = 64;
+// Less than this left for a batch, and each run gets a walk of its own.
+static const uint32_t LeastBatchBytes = 64;
 
 static HeapBlock Memory;
+static uint32_t BatchEnd;  // the names lie from here to the block's end
 static int32_t Runs;
-static uint32_t RunAt;    // a 16-bit run per FileTable entry
-static uint32_t BatchAt;  // where the batch's part begins
+static bool BySize;
+
+static bool SlotsWork;     // slotted batches are still worth planning
+static bool Slotted;       // this batch keeps its files in slots
+static uint32_t SlotBytes;
+static uint32_t SlotsAt;   // after each later run's next slot number
+static uint32_t EntriesAt; // the lowest directory entry
 
 static FileStamp Lead;  // the batch's first run, written as it is found
-static bool BySize;
 static int32_t LeadRun, LastRun;
-static uint32_t ChainAt;   // per later run: its Chain
-static uint32_t KeptAt;    // where the kept records begin
-static uint32_t FreeAt;    // the first byte not yet used
-static int32_t Position;   // the files this walk has met
-static bool InStep;        // each of them the scan's file of that number
-static uint32_t KeptDirAt; // the last directory text kept, 0 for none
+static uint32_t KeptAt;     // where the kept records begin, after the chains
+static uint32_t FreeAt;     // the first byte not yet used
+static int32_t Position;    // the files this walk has met
+static bool InStep;         // each of them the scan's file of that number
+static uint32_t KeptDirAt;  // the last directory text kept, 0 for none
 static ShortString KeptDir;
-static uint8_t Moving[KeptBytes + 255];  // a record on its way down
+// Records on their way, off the walk's stack.
+static uint8_t Record[FoundNameAt + 1 + 255];
+static uint8_t Moving[2 + 255];
 
-static uint16_t Load16(uint32_t at) {
-    uint16_t value;
-    HeapRead(Memory, at, &value, 2);
-    return value;
+static uint16_t Load16(const uint8_t* at) { return (uint16_t)(at[0] | at[1] << 8); }
+static uint32_t Load32(const uint8_t* at) { return Load16(at) | (uint32_t)Load16(at + 2) << 16; }
+static void Store16(uint8_t* at, uint32_t value) {
+    at[0] = (uint8_t)value;
+    at[1] = (uint8_t)(value >> 8);
+}
+static void Store32(uint8_t* at, uint32_t value) {
+    Store16(at, value);
+    Store16(at + 2, value >> 16);
 }
 
-static void Store16(uint32_t at, uint16_t value) { HeapWrite(Memory, at, &value, 2); }
+static uint32_t ChainPlace(int32_t run) { return (uint32_t)(run - LeadRun - 1) * sizeof(Chain); }
 
 static Chain LoadChain(int32_t run) {
     Chain chain;
-    HeapRead(Memory, ChainAt + (uint32_t)(run - LeadRun - 1) * sizeof(Chain), &chain, sizeof(Chain));
+    HeapRead(Memory, ChainPlace(run), &chain, sizeof(Chain));
     return chain;
 }
 
-static void StoreChain(int32_t run, const Chain& chain) {
-    HeapWrite(Memory, ChainAt + (uint32_t)(run - LeadRun - 1) * sizeof(Chain), &chain, sizeof(Chain));
-}
+static void StoreChain(int32_t run, const Chain& chain) { HeapWrite(Memory, ChainPlace(run), &chain, sizeof(Chain)); }
 
 static void Zero(uint32_t at, uint32_t count) {
     static const uint8_t zero[64] = {};
@@ -84,58 +121,96 @@ static void Zero(uint32_t at, uint32_t count) {
         HeapWrite(Memory, at + done, zero, (uint16_t)(count - done < sizeof(zero) ? count - done : sizeof(zero)));
 }
 
-// The run whose key the stamp has, 0 for none.
-static int32_t RunOfKey(const FileStamp& stamp) {
-    int32_t low = 0, high = Runs;
-    while (low < high) {
-        int32_t middle = low + (high - low) / 2;
-        KeyedEntry keyed = LoadKeyed(Memory, 0, middle);
-        if (SameKey(keyed.stamp, stamp, BySize)) return keyed.entry;
-        if (KeyBefore(keyed.stamp, stamp, BySize))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return 0;
-}
-
+// The names of the walk get what they needed in the scan, up to a quarter.
 bool StartBatches(int32_t count) {
-    uint32_t fixed = ((uint32_t)count * KeyedBytes + (uint32_t)FileCount * 2 + 3) & ~3u;
+    if (count < 1) return false;
+    if (!HaveRunIndex() && !BuildRunIndex(FileCount, count, SizeOnly)) return false;
     uint32_t free = LargestFreeBlock();
-    if (count < 1 || free < fixed + LaterRunBytes) return false;
+    uint32_t names = NameMemoryWanted() < free / 4 ? NameMemoryWanted() : free / 4;
+    if (free - names < LeastBatchBytes) {
+        ReleaseRunIndex();
+        return false;
+    }
     Memory = HeapReserve(free);
+    BatchEnd = free - names;
+    LendNameMemory(Memory, BatchEnd, names);
     Runs = count;
     BySize = SizeOnly;
-    for (int32_t run = 1; run <= count; run++) StoreKeyed(Memory, 0, run - 1, KeyedEntry{LoadStamp(RunTable, run), (uint16_t)run});
-    SortKeyed(Memory, 0, count, BySize);
-    RunAt = (uint32_t)count * KeyedBytes;
-    BatchAt = fixed;
-    FileStamp chunk[StampChunk];
-    for (int32_t from = 1; from <= FileCount; from += StampChunk) {
-        int32_t n = FileCount - from + 1 < StampChunk ? FileCount - from + 1 : StampChunk;
-        LoadStamps(FileTable, from, chunk, n);
-        for (int32_t k = 0; k < n; k++) {
-            Store16(RunAt + (uint32_t)(from + k - 1) * 2, (uint16_t)RunOfKey(chunk[k]));
-        }
-    }
+    SlotsWork = LongestFileName() <= SlotNameMost;
+    SlotBytes = SlotNameAt + LongestFileName();
     return true;
 }
 
-void EndBatches() { HeapRelease(Memory); }
+void EndBatches() {
+    TakeBackNameMemory();
+    HeapRelease(Memory);
+    ReleaseRunIndex();
+}
 
+// The files of each of the counted runs after first, as if the walk stays
+// in step, into 16-bit counts from the block's start.
+static void CountFiles(int32_t first, int32_t counted) {
+    Zero(0, (uint32_t)counted * 2);
+    for (int32_t entry = 1; entry <= FileCount; entry++) {
+        int32_t run = RunOfEntry(entry);
+        if (run <= first || run > first + counted) continue;
+        uint16_t n;
+        HeapRead(Memory, (uint32_t)(run - first - 1) * 2, &n, 2);
+        n++;
+        HeapWrite(Memory, (uint32_t)(run - first - 1) * 2, &n, 2);
+    }
+}
+
+static uint16_t LoadCount(int32_t k) {
+    uint16_t n;
+    HeapRead(Memory, (uint32_t)k * 2, &n, 2);
+    return n;
+}
+
+static void StoreCount(int32_t k, uint32_t n) {
+    uint16_t value = (uint16_t)n;
+    HeapWrite(Memory, (uint32_t)k * 2, &value, 2);
+}
+
+// As many runs after first as their files fit, counted from the index; the
+// counts lie where the chains, or the next slot numbers, go next. A batch is
+// slotted when the texts of the directories the scan found files in take at
+// most half the memory, and leaves room for them.
 void PlanBatch(int32_t first) {
     Lead = LoadStamp(RunTable, first);
     LeadRun = first;
-    uint32_t room = Memory.size - BatchAt;
-    int32_t later = (int32_t)((room - 2) / LaterRunBytes);
-    if (later > Runs - first) later = Runs - first;
-    LastRun = first + later;
-    ChainAt = BatchAt;
-    KeptAt = FreeAt = ChainAt + (uint32_t)later * sizeof(Chain);
-    Zero(ChainAt, KeptAt - ChainAt);
     Position = 0;
     InStep = true;
     KeptDirAt = 0;
+    uint32_t dirs, bytes;
+    DirectoriesWithFiles(dirs, bytes);
+    uint32_t texts = dirs * EntryBytes + bytes;
+    Slotted = SlotsWork && texts <= BatchEnd / 2;
+    uint32_t perRun = Slotted ? 2 : sizeof(Chain), perFile = Slotted ? SlotBytes : PlannedFileBytes;
+    uint32_t room = Slotted ? BatchEnd - texts : BatchEnd;
+    int32_t counted = Runs - first;
+    uint32_t most = room / (perRun + perFile);
+    if ((uint32_t)counted > most) counted = (int32_t)most;
+    CountFiles(first, counted);
+    uint32_t used = 0, slots = 0;
+    int32_t later = 0;
+    for (; later < counted; later++) {
+        uint32_t n = LoadCount(later), cost = perRun + n * perFile;
+        if (used + cost > room) break;
+        used += cost;
+        if (Slotted) StoreCount(later, slots);  // the run's first slot
+        slots += n;
+    }
+    LastRun = first + later;
+    if (Slotted) {
+        SlotsAt = (uint32_t)later * 2;
+        KeptAt = FreeAt = SlotsAt + slots * SlotBytes;
+        EntriesAt = BatchEnd;
+        Zero(SlotsAt, FreeAt - SlotsAt);
+    } else {
+        KeptAt = FreeAt = (uint32_t)later * sizeof(Chain);
+        Zero(0, KeptAt);
+    }
 }
 
 void PlanSingleRun(const FileStamp& stamp, bool size) {
@@ -146,53 +221,58 @@ void PlanSingleRun(const FileStamp& stamp, bool size) {
     InStep = false;
 }
 
-static void Move(uint32_t from, uint32_t to, uint32_t count) {
-    HeapRead(Memory, from, Moving, (uint16_t)count);
-    HeapWrite(Memory, to, Moving, (uint16_t)count);
-}
-
 // Appends the kept file at to its run's chain.
 static void Link(int32_t run, uint32_t at) {
     Chain chain = LoadChain(run);
     if (chain.first == 0)
         chain.first = at;
     else
-        HeapWrite(Memory, chain.last + offsetof(KeptFile, next), &at, sizeof(at));
+        HeapWrite(Memory, chain.last + NextAt, &at, sizeof(at));
     chain.last = at;
     StoreChain(run, chain);
+}
+
+// The record at, read into Record: its length, and the file's run.
+static uint32_t ReadRecord(uint32_t at, int32_t& run) {
+    HeapRead(Memory, at, Record, 2);
+    if ((Record[KindAt] & KindBits) == DirText) {
+        HeapRead(Memory, at, Record, (uint16_t)(2u + Record[TextAt]));
+        run = 0;
+        return 2u + Record[TextAt];
+    }
+    uint32_t nameAt = (Record[KindAt] & KindBits) == ScannedFile ? ScannedNameAt : FoundNameAt;
+    HeapRead(Memory, at, Record, (uint16_t)(nameAt + 1));
+    uint32_t bytes = nameAt + 1 + Record[nameAt];
+    HeapRead(Memory, at, Record, (uint16_t)bytes);
+    run = nameAt == ScannedNameAt ? RunOfEntry(Load16(Record + NumberAt)) : Load16(Record + NumberAt);
+    return bytes;
 }
 
 // Closes the gaps that the runs past LastRun leave, in one pass from the
 // start: a directory text moves down with the first file still kept after
 // it, and the chains are made again in the same order.
 static void DropLaterRuns() {
-    Zero(ChainAt, (uint32_t)(LastRun - LeadRun) * sizeof(Chain));
+    Zero(0, KeptAt);
     uint32_t to = KeptAt, dirAt = 0, pendingDir = 0;
     for (uint32_t from = KeptAt; from < FreeAt;) {
-        uint8_t head[2];  // a tag, and a directory text's length
-        HeapRead(Memory, from, head, 2);
-        if (head[0] == DirTag) {
+        int32_t run;
+        uint32_t bytes = ReadRecord(from, run);
+        if (run == 0) {
             pendingDir = from;
-            from += 2u + head[1];
-            continue;
-        }
-        KeptFile kept;
-        HeapRead(Memory, from, &kept, (uint16_t)KeptBytes);
-        uint32_t bytes = KeptBytes + kept.nameLength;
-        if (kept.run <= LastRun) {
+        } else if (run <= LastRun) {
             if (pendingDir != 0) {
                 uint8_t length;
-                HeapRead(Memory, pendingDir + 1, &length, 1);
-                Move(pendingDir, to, 2u + length);
+                HeapRead(Memory, pendingDir + TextAt, &length, 1);
+                HeapRead(Memory, pendingDir, Moving, (uint16_t)(2u + length));
+                HeapWrite(Memory, to, Moving, (uint16_t)(2u + length));
                 dirAt = to;
                 to += 2u + length;
                 pendingDir = 0;
             }
-            Move(from, to, bytes);
-            kept.next = 0;
-            kept.dir = dirAt;
-            HeapWrite(Memory, to, &kept, (uint16_t)KeptBytes);
-            Link(kept.run, to);
+            Store32(Record + NextAt, 0);
+            Store32(Record + DirAt, dirAt);
+            HeapWrite(Memory, to, Record, (uint16_t)bytes);
+            Link(run, to);
             to += bytes;
         }
         from += bytes;
@@ -210,26 +290,75 @@ static void EndBatchBefore(int32_t run) {
 
 static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found) {
     uint32_t dirBytes = KeptDirAt == 0 || !Equal(dir, KeptDir) ? 2u + dir.length : 0u;
-    uint32_t fileBytes = KeptBytes + found.name.length;
-    if (Memory.size - FreeAt < dirBytes + fileBytes) {
+    bool scanned = InStep && found.sizeHigh == 0;
+    uint32_t nameAt = scanned ? ScannedNameAt : FoundNameAt;
+    uint32_t fileBytes = nameAt + 1 + found.name.length;
+    if (BatchEnd - FreeAt < dirBytes + fileBytes) {
         EndBatchBefore(run);
         return;
     }
     if (dirBytes != 0) {
         KeptDirAt = FreeAt;
         Store(KeptDir, dir);
-        uint8_t tag = DirTag;
-        HeapWrite(Memory, FreeAt, &tag, 1);
-        HeapWrite(Memory, FreeAt + 1, &dir, (uint16_t)(dirBytes - 1));
+        uint8_t kind = DirText;
+        HeapWrite(Memory, FreeAt + KindAt, &kind, 1);
+        HeapWrite(Memory, FreeAt + TextAt, &dir, (uint16_t)(dirBytes - 1));
         FreeAt += dirBytes;
     }
-    KeptFile kept{FileTag, found.attribute, (uint16_t)run, 0, KeptDirAt, found.dateTime, found.size, found.sizeHigh,
-                  found.name.length};
+    Record[KindAt] = (uint8_t)((scanned ? ScannedFile : FoundFile) | (found.attribute & ~KindBits));
+    Store32(Record + NextAt, 0);
+    Store32(Record + DirAt, KeptDirAt);
+    Store16(Record + NumberAt, (uint32_t)(scanned ? Position : run));
+    if (!scanned) {
+        Store32(Record + DateTimeAt, found.dateTime);
+        Store32(Record + SizeAt, (uint32_t)found.size);
+        Store32(Record + SizeHighAt, found.sizeHigh);
+    }
+    Record[nameAt] = found.name.length;
+    for (int i = 0; i < found.name.length; i++) Record[nameAt + 1 + i] = (uint8_t)found.name.chars[i];
     uint32_t at = FreeAt;
-    HeapWrite(Memory, at, &kept, (uint16_t)KeptBytes);
-    HeapWrite(Memory, at + KeptBytes, found.name.chars, found.name.length);
+    HeapWrite(Memory, at, Record, (uint16_t)fileBytes);
     FreeAt += fileBytes;
     Link(run, at);
+}
+
+// Out of step, the slots no longer tell where a file goes (nor, with a drive
+// changed, how many directory texts the batch keeps): the batch ends at its
+// first run, and the later batches keep their files in chains.
+static void GiveUpSlots() {
+    LastRun = LeadRun;
+    SlotsWork = false;
+}
+
+static void KeepInSlot(int32_t run, const ShortString& dir, const SearchRecord& found) {
+    if (found.name.length > SlotBytes - SlotNameAt) {
+        GiveUpSlots();
+        return;
+    }
+    if (KeptDirAt == 0 || !Equal(dir, KeptDir)) {
+        uint32_t bytes = 1u + dir.length;
+        if (EntriesAt - FreeAt < bytes + EntryBytes) {
+            // More directories than the scan found files in.
+            GiveUpSlots();
+            return;
+        }
+        HeapWrite(Memory, FreeAt, &dir, (uint16_t)bytes);
+        EntriesAt -= EntryBytes;
+        Store16(Record + EntryNumberAt, (uint32_t)Position);
+        Store32(Record + EntryTextAt, FreeAt);
+        HeapWrite(Memory, EntriesAt, Record, (uint16_t)EntryBytes);
+        KeptDirAt = FreeAt;
+        Store(KeptDir, dir);
+        FreeAt += bytes;
+    }
+    int32_t k = run - LeadRun - 1;
+    uint32_t slot = LoadCount(k);
+    StoreCount(k, slot + 1);
+    Record[SlotAttributeAt] = (uint8_t)(SlotFilled | (found.attribute & (AttrReadOnly | AttrHidden | AttrSystem)));
+    Record[SlotLengthAt] = found.name.length;
+    Store16(Record + SlotNumberAt, (uint32_t)Position);
+    for (int i = 0; i < found.name.length; i++) Record[SlotNameAt + i] = (uint8_t)found.name.chars[i];
+    HeapWrite(Memory, SlotsAt + slot * SlotBytes, Record, (uint16_t)(SlotNameAt + found.name.length));
 }
 
 void TakeFile(const ShortString& dir, const SearchRecord& found) {
@@ -238,11 +367,18 @@ void TakeFile(const ShortString& dir, const SearchRecord& found) {
     if (InStep) {
         FileStamp scanned = Position <= FileCount ? LoadStamp(FileTable, Position) : FileStamp{0, 0};
         InStep = Position <= FileCount && scanned.Size == stamp.Size && scanned.DateTime == stamp.DateTime;
+        if (!InStep && Slotted) GiveUpSlots();
     }
     if (LastRun == LeadRun) {
         if (SameKey(stamp, Lead, BySize)) WriteFileEntry(dir, found);
+    } else if (Slotted) {
+        int32_t run = RunOfEntry(Position);
+        if (run == LeadRun)
+            WriteFileEntry(dir, found);
+        else if (run > LeadRun && run <= LastRun)
+            KeepInSlot(run, dir, found);
     } else {
-        int32_t run = InStep ? Load16(RunAt + (uint32_t)(Position - 1) * 2) : RunOfKey(stamp);
+        int32_t run = InStep ? RunOfEntry(Position) : RunOfStamp(stamp);
         if (run == LeadRun)
             WriteFileEntry(dir, found);
         else if (run > LeadRun && run <= LastRun)
@@ -253,23 +389,79 @@ void TakeFile(const ShortString& dir, const SearchRecord& found) {
 int32_t BatchLastRun() { return LastRun; }
 
 static void WriteKept(uint32_t at, uint32_t& next) {
-    KeptFile kept;
-    HeapRead(Memory, at, &kept, (uint16_t)KeptBytes);
-    next = kept.next;
+    int32_t run;
+    ReadRecord(at, run);
+    next = Load32(Record + NextAt);
     SearchRecord found = {};
-    found.attribute = kept.attribute;
-    found.dateTime = kept.dateTime;
-    found.size = kept.size;
-    found.sizeHigh = kept.sizeHigh;
-    found.name.length = kept.nameLength;
-    HeapRead(Memory, at + KeptBytes, found.name.chars, kept.nameLength);
+    found.attribute = (uint8_t)(Record[KindAt] & ~KindBits);
+    uint32_t nameAt;
+    if ((Record[KindAt] & KindBits) == ScannedFile) {
+        FileStamp stamp = LoadStamp(FileTable, Load16(Record + NumberAt));
+        found.dateTime = stamp.DateTime;
+        found.size = stamp.Size;
+        nameAt = ScannedNameAt;
+    } else {
+        found.dateTime = Load32(Record + DateTimeAt);
+        found.size = (int32_t)Load32(Record + SizeAt);
+        found.sizeHigh = Load32(Record + SizeHighAt);
+        nameAt = FoundNameAt;
+    }
+    found.name.length = Record[nameAt];
+    for (int i = 0; i < found.name.length; i++) found.name.chars[i] = (char)Record[nameAt + 1 + i];
     ShortString dir;
-    HeapRead(Memory, kept.dir + 1, &dir.length, 1);
-    HeapRead(Memory, kept.dir + 2, dir.chars, dir.length);
+    uint32_t dirAt = Load32(Record + DirAt);
+    HeapRead(Memory, dirAt + TextAt, &dir.length, 1);
+    HeapRead(Memory, dirAt + TextAt + 1, dir.chars, dir.length);
+    WriteFileEntry(dir, found);
+}
+
+// The text of the directory that the slotted file of number entry was
+// kept from: the last entry whose first file is not after it.
+static void LoadSlotDir(int32_t entry, ShortString& dir) {
+    uint32_t low = 0, high = (BatchEnd - EntriesAt) / EntryBytes;  // entries in the order kept
+    while (high - low > 1) {
+        uint32_t middle = low + (high - low) / 2;
+        HeapRead(Memory, BatchEnd - (middle + 1) * EntryBytes, Record, (uint16_t)EntryBytes);
+        if (Load16(Record + EntryNumberAt) <= entry)
+            low = middle;
+        else
+            high = middle;
+    }
+    HeapRead(Memory, BatchEnd - (low + 1) * EntryBytes, Record, (uint16_t)EntryBytes);
+    uint32_t at = Load32(Record + EntryTextAt);
+    HeapRead(Memory, at, &dir.length, 1);
+    HeapRead(Memory, at + 1, dir.chars, dir.length);
+}
+
+static void WriteSlot(uint32_t slot) {
+    HeapRead(Memory, SlotsAt + slot * SlotBytes, Record, (uint16_t)SlotBytes);
+    if ((Record[SlotAttributeAt] & SlotFilled) == 0) return;  // its file was not met
+    SearchRecord found = {};
+    found.attribute = (uint8_t)(Record[SlotAttributeAt] & ~SlotFilled);
+    int32_t entry = Load16(Record + SlotNumberAt);
+    FileStamp stamp = LoadStamp(FileTable, entry);
+    found.dateTime = stamp.DateTime;
+    found.size = stamp.Size;
+    found.name.length = Record[SlotLengthAt];
+    for (int i = 0; i < found.name.length; i++) found.name.chars[i] = (char)Record[SlotNameAt + i];
+    ShortString dir;
+    LoadSlotDir(entry, dir);
     WriteFileEntry(dir, found);
 }
 
 void WriteKeptRuns() {
+    if (Slotted) {
+        // The counts again give each run's first slot.
+        CountFiles(LeadRun, LastRun - LeadRun);
+        uint32_t slot = 0;
+        for (int32_t run = LeadRun + 1; run <= LastRun; run++) {
+            uint32_t n = LoadCount(run - LeadRun - 1);
+            for (uint32_t k = 0; k < n; k++) WriteSlot(slot + k);
+            slot += n;
+            EndLine();
+        }
+        return;
+    }
     for (int32_t run = LeadRun + 1; run <= LastRun; run++) {
         for (uint32_t at = LoadChain(run).first; at != 0;) WriteKept(at, at);
         EndLine();

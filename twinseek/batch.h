@@ -7,14 +7,15 @@
 #include "platform/search.h"
 #include "twinseek/finder.h"
 
-// Takes what the heap has left, sorts the count run keys into it and notes
-// the run of each FileTable entry; false, and nothing taken, when too little
-// is free for it.
+// Takes the index of each file's run (made here when the detection left
+// none) and what the heap has left, for the batches and the walk's names;
+// false, and nothing kept, when too little is free for it.
 bool StartBatches(int32_t count);
-// Gives the memory back.
+// Gives the memory back, the index too.
 void EndBatches();
 
-// A batch from run first on, as many runs as the memory seems to hold.
+// A batch from run first on, as many runs as the memory holds, counted
+// from the index.
 void PlanBatch(int32_t first);
 // A walk that lists the files of stamp alone, to its end.
 void PlanSingleRun(const FileStamp& stamp, bool size);

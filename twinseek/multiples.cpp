@@ -7,10 +7,12 @@
 #include "common/console.h"
 #include "platform/runtime.h"
 #include "twinseek/finder.h"
+#include "twinseek/run_index.h"
 #include "twinseek/sorted_keys.h"
 #include "twinseek/tables.h"
 
 static void ReportTooManyRuns() {
+    ReleaseRunIndex();
     Beep();
     ReleaseTables();
     Put("OUT OF MEMORY, OVER ");
@@ -101,11 +103,31 @@ static void MarkFirstTwins(const HeapBlock& work, int32_t count, bool size) {
     }
 }
 
+// Every entry of a run gets the run of its first entry, which the entries in
+// order gave it; the groups come in key order, and so do their runs.
+static void SpreadRuns(const HeapBlock& work, int32_t count, int32_t runs, bool size) {
+    int32_t k = 0, ordered = 0;
+    while (k < count) {
+        KeyedEntry first = LoadKeyed(work, 0, k);
+        int32_t run = RunOfEntry(first.entry);
+        if (run != 0) StoreRunInKeyOrder(ordered++, run);
+        for (k++; k < count; k++) {
+            KeyedEntry next = LoadKeyed(work, 0, k);
+            if (!SameKey(next.stamp, first.stamp, size)) break;
+            StoreRunOfEntry(next.entry, run);
+        }
+    }
+    EndRunIndex(runs, size);
+}
+
 // Sorts, groups, then goes through the entries in order as the comparison in
-// place does; false when the memory for it is not free.
+// place does; false when the memory for it is not free. Where memory is left
+// for it, the index of each entry's run is kept for the report.
 static bool SortAndGroup(int32_t count, int32_t& runs, bool size) {
     uint32_t need = MarksAt(count) + (uint32_t)count / 8 + 1;
     if (count < 2 || LargestFreeBlock() < need) return false;
+    // Below the work block, so that what the report takes after is in one piece.
+    bool indexed = ReserveRunIndex(count, need);
     HeapBlock work = HeapReserve(need);
     FileStamp chunk[StampChunk];
     for (int32_t from = 1; from <= count; from += StampChunk) {
@@ -120,15 +142,21 @@ static bool SortAndGroup(int32_t count, int32_t& runs, bool size) {
     for (int32_t i = 1; i <= count; i++) {
         WriteDot(i);
         if (i == 1 || i % 8 == 0) marks = MarkByte(work, count, i);
-        if ((marks & 1u << (i % 8)) == 0) continue;
+        if ((marks & 1u << (i % 8)) == 0) {
+            if (indexed) StoreRunOfEntry(i, 0);
+            continue;
+        }
         runs++;
         if (runs > RunTableEntries) {
             HeapRelease(work);
             ReportTooManyRuns();
         }
         StoreStamp(RunTable, runs, LoadStamp(FileTable, i));
+        if (indexed) StoreRunOfEntry(i, runs);
     }
+    if (indexed) SpreadRuns(work, count, runs, size);
     HeapRelease(work);
+    if (runs == 0) ReleaseRunIndex();
     return true;
 }
 

@@ -6,42 +6,17 @@
 #include "platform/runtime.h"
 #include "platform/search.h"
 #include "twinseek/batch.h"
-#include "twinseek/scan.h"
 #include "twinseek/tables.h"
-
-// The walk of the disk scan, handing each file to the batch. Its frames hold
-// only the search record and the work text; the batch's state lies outside.
-static void WalkRuns(const ShortString& dir, const ShortString& mask) {
-    StackCheck((uint16_t)(sizeof(SearchRecord) + sizeof(ShortString) + 64));
-    SearchRecord found;
-    ShortString path;
-
-    Store(path, dir);
-    Append(path, mask);
-    for (uint16_t code = FindFirst(path, AttrAny, found); code == 0; code = FindNext(found)) {
-        if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
-        TakeFile(dir, found);
-    }
-
-    Store(path, dir);
-    Append(path, "*.*");
-    for (uint16_t code = FindFirst(path, AttrDirectory, found); code == 0; code = FindNext(found)) {
-        if (!EntersDirectory(dir, found)) continue;
-        Store(path, dir);
-        Append(path, found.name);
-        Append(path, "\\");
-        WalkRuns(path, mask);
-    }
-}
+#include "twinseek/walk.h"
 
 void ListRunFiles(const ShortString& dir, const ShortString& mask, const FileStamp& stamp) {
     PlanSingleRun(stamp, false);
-    WalkRuns(dir, mask);
+    WalkTree(dir, mask, ReportFiles);
 }
 
 void ListRunFilesBySize(const ShortString& dir, const ShortString& mask, const FileStamp& stamp) {
     PlanSingleRun(stamp, true);
-    WalkRuns(dir, mask);
+    WalkTree(dir, mask, ReportFiles);
 }
 
 // One run's files on one device, by the listing that the switches chose.
@@ -52,14 +27,21 @@ static void ListRun(const ShortString& device, const FileStamp& stamp) {
         ListRunFiles(device, Literal("*.*"), stamp);
 }
 
-// Without memory to spare, one walk of each device per run.
+// Without memory for a batch, one walk of each device per run; what memory
+// there is keeps the walk's subdirectory names.
 static void ReportRunByRun(int32_t count) {
+    uint32_t free = LargestFreeBlock();
+    uint32_t wanted = NameMemoryWanted() < free ? NameMemoryWanted() : free;
+    HeapBlock names = wanted != 0 ? HeapReserve(wanted) : HeapBlock{0, 0};
+    LendNameMemory(names, 0, names.size);
     for (int32_t i = 1; i <= count; i++) {
         FileStamp stamp = LoadStamp(RunTable, i);
         ListRun(FirstDevice, stamp);
         if (TwoDevices) ListRun(SecondDevice, stamp);
         EndLine();
     }
+    TakeBackNameMemory();
+    HeapRelease(names);
 }
 
 void ReportRuns(int32_t count) {
@@ -70,8 +52,8 @@ void ReportRuns(int32_t count) {
     }
     for (int32_t first = 1; first <= count; first = BatchLastRun() + 1) {
         PlanBatch(first);
-        WalkRuns(FirstDevice, Literal("*.*"));
-        if (TwoDevices) WalkRuns(SecondDevice, Literal("*.*"));
+        WalkTree(FirstDevice, Literal("*.*"), ReportFiles);
+        if (TwoDevices) WalkTree(SecondDevice, Literal("*.*"), ReportFiles);
         EndLine();
         WriteKeptRuns();
     }

@@ -5,8 +5,14 @@
 #include "platform/search.h"
 #include "twinseek/finder.h"
 #include "twinseek/tables.h"
+#include "twinseek/walk.h"
 
-static void RecordFile(const SearchRecord& found) {
+static uint8_t LongestName;
+
+uint8_t LongestFileName() { return LongestName; }
+
+void RecordFile(const SearchRecord& found) {
+    if (found.name.length > LongestName) LongestName = found.name.length;
     FileCount++;
     if (FileCount % 100 == 0) {
         Put(".");
@@ -27,25 +33,13 @@ static void RecordFile(const SearchRecord& found) {
     StoreStamp(FileTable, FileCount, stamp);
 }
 
+// The walk keeps its subdirectory names in what the heap has free, if any,
+// for the length of the scan.
 void ScanDirectory(const ShortString& dir, const ShortString& mask) {
-    StackCheck((uint16_t)(sizeof(SearchRecord) + sizeof(ShortString) + 64));
-    SearchRecord found;
-    ShortString path;
-
-    Store(path, dir);
-    Append(path, mask);
-    for (uint16_t code = FindFirst(path, AttrAny, found); code == 0; code = FindNext(found)) {
-        if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
-        RecordFile(found);
-    }
-
-    Store(path, dir);
-    Append(path, "*.*");
-    for (uint16_t code = FindFirst(path, AttrDirectory, found); code == 0; code = FindNext(found)) {
-        if (!EntersDirectory(dir, found)) continue;
-        Store(path, dir);
-        Append(path, found.name);
-        Append(path, "\\");
-        ScanDirectory(path, mask);
-    }
+    uint32_t free = LargestFreeBlock();
+    HeapBlock names = free != 0 ? HeapReserve(free) : HeapBlock{0, 0};
+    LendNameMemory(names, 0, names.size);
+    WalkTree(dir, mask, ScanFiles);
+    TakeBackNameMemory();
+    HeapRelease(names);
 }

@@ -5,6 +5,10 @@
 
 // Takes its texts by reference, as the report's walks do, to spare the stack.
 void ScanDirectory(const ShortString& dir, const ShortString& mask);
+// Counts and stores one file the walk found, or ends the program past 8191.
+void RecordFile(const SearchRecord& found);
+// The longest name of a file the scans recorded.
+uint8_t LongestFileName();
 
 // Whether the subdirectory pass of a walk over dir goes into the entry found:
 // a directory other than "." and "..", whose directory text, with a search

@@ -1,5 +1,5 @@
 // Heapsort of keyed stamps in a heap block, record by record through
-// HeapRead and HeapWrite.
+// HeapRead and HeapWrite, but for the heap's top levels.
 #include "twinseek/sorted_keys.h"
 
 KeyedEntry LoadKeyed(const HeapBlock& block, uint32_t at, int32_t k) {
@@ -26,33 +26,61 @@ static bool Before(const KeyedEntry& a, const KeyedEntry& b, bool size) {
     return a.entry < b.entry;
 }
 
+// Every sift passes through the top levels of the heap: they are kept in
+// the caller's memory for the length of the sort, the rest in the block.
+const int32_t TopRecords = 255;  // seven levels, 3 KB of the stack
+
+struct SortPlace {
+    const HeapBlock* block;
+    uint32_t at;
+    int32_t cached;
+    KeyedEntry top[TopRecords];
+};
+
+static KeyedEntry Get(const SortPlace& place, int32_t k) {
+    return k < place.cached ? place.top[k] : LoadKeyed(*place.block, place.at, k);
+}
+
+static void Put(SortPlace& place, int32_t k, const KeyedEntry& keyed) {
+    if (k < place.cached)
+        place.top[k] = keyed;
+    else
+        StoreKeyed(*place.block, place.at, k, keyed);
+}
+
 // Moves record root down the heap of the first n records to its place.
-static void SiftDown(const HeapBlock& block, uint32_t at, int32_t root, int32_t n, bool size) {
-    KeyedEntry top = LoadKeyed(block, at, root);
+static void SiftDown(SortPlace& place, int32_t root, int32_t n, bool size) {
+    KeyedEntry top = Get(place, root);
     for (;;) {
         int32_t child = 2 * root + 1;
         if (child >= n) break;
-        KeyedEntry larger = LoadKeyed(block, at, child);
+        KeyedEntry larger = Get(place, child);
         if (child + 1 < n) {
-            KeyedEntry other = LoadKeyed(block, at, child + 1);
+            KeyedEntry other = Get(place, child + 1);
             if (Before(larger, other, size)) {
                 child++;
                 larger = other;
             }
         }
         if (!Before(top, larger, size)) break;
-        StoreKeyed(block, at, root, larger);
+        Put(place, root, larger);
         root = child;
     }
-    StoreKeyed(block, at, root, top);
+    Put(place, root, top);
 }
 
 void SortKeyed(const HeapBlock& block, uint32_t at, int32_t count, bool size) {
-    for (int32_t root = count / 2 - 1; root >= 0; root--) SiftDown(block, at, root, count, size);
+    SortPlace place;
+    place.block = &block;
+    place.at = at;
+    place.cached = count < TopRecords ? count : TopRecords;
+    for (int32_t k = 0; k < place.cached; k++) place.top[k] = LoadKeyed(block, at, k);
+    for (int32_t root = count / 2 - 1; root >= 0; root--) SiftDown(place, root, count, size);
     for (int32_t n = count - 1; n > 0; n--) {
-        KeyedEntry first = LoadKeyed(block, at, 0);
-        StoreKeyed(block, at, 0, LoadKeyed(block, at, n));
-        StoreKeyed(block, at, n, first);
-        SiftDown(block, at, 0, n, size);
+        KeyedEntry first = Get(place, 0);
+        Put(place, 0, Get(place, n));
+        Put(place, n, first);
+        SiftDown(place, 0, n, size);
     }
+    for (int32_t k = 0; k < place.cached; k++) StoreKeyed(block, at, k, place.top[k]);
 }

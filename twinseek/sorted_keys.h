@@ -22,6 +22,6 @@ bool KeyBefore(const FileStamp& a, const FileStamp& b, bool size);
 bool SameKey(const FileStamp& a, const FileStamp& b, bool size);
 
 // Sorts the count records from byte at of block, in place (heapsort: no
-// recursion, no memory of its own), by key and then by entry number, so that
-// the first of equal keys is the earliest entry.
+// recursion, no heap memory of its own, 3 KB of the stack), by key and then
+// by entry number, so that the first of equal keys is the earliest entry.
 void SortKeyed(const HeapBlock& block, uint32_t at, int32_t count, bool size);

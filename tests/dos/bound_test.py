@@ -2,6 +2,8 @@
 """The FreeDOS lane's bound follows the work: a boot that waits at a prompt
 (a hang) ends after the stall bound with its screen kept, while a boot that
 runs longer than that bound, working all along, ends of itself and passes.
+The working boot scans 8002 files four times, so that it lasts however few
+walks the finder takes.
 
     bound_test.py --build BUILD --work DIR
 """
@@ -12,20 +14,26 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STALL = 5  # seconds
+# Long enough that a boot slowed by a loaded machine (the kernel's disk probe
+# shows nothing for seconds) is not taken for a hang.
+STALL = 12  # seconds
 
 TABLE = """\
 image basic {here}/basic.disk
 image second {here}/second.disk
 image empty {here}/empty.disk
 image pairs {here}/pairs.disk
+image runs {here}/runs.disk
 session hang C=empty
 before pause
 run twinseek
-session work C=pairs D=basic
+session work C=runs D=pairs
 run twinseek c:
 run twinseek c: /s
+run twinseek d:
 run twinseek d: c:
+run twinseek d: /s
+run twinseek /s
 """
 
 
@@ -66,7 +74,7 @@ def main():
     print("work: status %d after %.0f s, bound %d s without work" % (r.returncode, took, STALL))
     if r.returncode != 0:
         problems.append("a boot that works all along stopped: " + r.stdout)
-    if took < 3 * STALL:
+    if took < 2 * STALL:
         problems.append("the working boot took %.0f s, too short to show that the bound follows the work" % took)
 
     for p in problems:

@@ -9,7 +9,8 @@ add_dos_program(BOTH 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/both.cpp)
 add_dos_program(READSUM 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/readsum.cpp)
 # bench/dos.sh times the detection alone with it.
 add_dos_program(DETECT 8192 TEST ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
-                ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp)
+                ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp
+                ${CMAKE_SOURCE_DIR}/twinseek/run_index.cpp)
 # The two programs as on a processor older than a 386.
 add_dos_refusing_build(TWINSEEK 30720 TWINS286)
 add_dos_refusing_build(BLINKUP 16384 BLINK286)

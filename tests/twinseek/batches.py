@@ -17,8 +17,10 @@ TEST is one of:
   two      two drives, a run's files on the first drive before the second's
   bigrun   a run of 400 files with long names, more than the batch memory
   random   seeded random trees, one and two drives, both modes
-  walks    the worst case's report takes a handful of walks, not 4000
+  walks    the worst case's report takes at most two walks, not 4000
   change   files added and removed after the scan end the report normally
+  searches each directory searched once per walk where memory holds its
+           subdirectories' names, twice where it does not, the same bytes
 """
 import argparse
 import hashlib
@@ -83,22 +85,32 @@ def body(output, what):
     return output[:m.start()]
 
 
-def walks_of(probe, drives, args, **settings):
-    log = os.path.join(WORK, "probe.log")
+def probe_counts(probe, drives, args, **settings):
+    """The output and the probe's counts: searches, walks, second searches."""
+    # One log per test: the tests share WORK and run side by side.
+    log = os.path.join(WORK, "probe-%d.log" % os.getpid())
     out = run(probe, drives, args, PROBE_LOG=log, **settings)
     with open(log) as f:
-        return out, int(f.read().split()[3])
+        words = f.read().split()
+    return out, int(words[1]), int(words[3]), int(words[5])
 
 
-def same_at_every_budget(a, drives, args, what):
+def walks_of(probe, drives, args, **settings):
+    out, _, walks, _ = probe_counts(probe, drives, args, **settings)
+    return out, walks
+
+
+def same_at_every_budget(a, drives, args, what, spares=()):
     """The finder at its default heap, the finder at the least heap that passes
-    the memory test, and the probe with no memory to spare: the same bytes."""
+    the memory test, and the probe with no memory to spare: the same bytes;
+    also the probe with each of spares left after the tables."""
     want = body(run(a.probe, drives, args, PROBE_SPARE=0), what + " with no memory to spare")
     if b"Runtime error" in want:
         raise Failure(what + ": " + want.decode("cp437")[-200:])
-    for label, output in (("default heap", run(a.binary, drives, args)),
+    for label, output in [("default heap", run(a.binary, drives, args)),
                           ("DOS_HEAP_BYTES=105721", run(a.binary, drives, args, DOS_HEAP_BYTES=105721)),
-                          ("PROBE_SPARE=30000", run(a.probe, drives, args, PROBE_SPARE=30000))):
+                          ("PROBE_SPARE=30000", run(a.probe, drives, args, PROBE_SPARE=30000))] + \
+            [("PROBE_SPARE=%d" % n, run(a.probe, drives, args, PROBE_SPARE=n)) for n in spares]:
         got = body(output, what + " at " + label)
         if got != want:
             at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
@@ -203,7 +215,7 @@ def test_walks(a):
     for drive in (image(desc), folder(desc)):
         _, walks = walks_of(a.probe, [drive], [])
         report = walks - 1
-        if not 1 <= report <= 8:
+        if not 1 <= report <= 2:
             raise Failure("the report of 4000 runs took %d walks" % report)
         _, walks = walks_of(a.probe, [drive], [], PROBE_SPARE=0)
         if walks != 4001:
@@ -228,7 +240,14 @@ def test_change(a):
                ("an early file added", "truncate -s 10 %s/AC.TXT && " + stamp + " %s/AC.TXT", b"AC.TXT"),
                ("a directory removed", "rm -r %s/SUB", None),
                ("a late file added", "truncate -s 555 %s/TAIL/Z4.TXT && " + stamp + " %s/TAIL/Z4.TXT", b"Z4.TXT"),
-               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None)]
+               ("a file grown", "truncate -s 11 %s/SUB/F000.DAT", None),
+               # In step still, with a name longer than any the scan met.
+               ("a file renamed longer", "mv %s/TAIL/Z2.TXT '%s/TAIL/Z2 renamed to a longer name.TXT'",
+                b"Z2 renamed to a longer name.TXT"),
+               # More subdirectories than the scan kept names of: their walk
+               # searches again for them.
+               ("subdirectories added", "mkdir -p %s/TAIL/N1/N2 %s/TAIL/N3 && truncate -s 555 %s/TAIL/N1/N2/Z5.TXT && "
+                + stamp + " %s/TAIL/N1/N2/Z5.TXT", b"N1\\N2\\Z5.TXT")]
     for what, command, listed in changes:
         outputs = []
         for spare in ("", 0):
@@ -248,8 +267,57 @@ def test_change(a):
             raise Failure(what + ": not what one walk per run lists")
 
 
+def searches_description(path):
+    """A directory of 520 subdirectories (a few hidden or system, which the
+    walk never enters), one of 4100 files, and a chain twelve deep; runs of
+    three across them. Gives the directories the walk enters and, of them,
+    those it enters a subdirectory of."""
+    lines = ["format fat16 size=32768", "dir W", "dir BIG", "dir DEEP"]
+    entered, parents = {"", "W/", "BIG/", "DEEP/"}, {"", "W/", "DEEP/"}
+    for n in range(520):
+        attr = {7: "h", 300: "s"}.get(n, "")
+        lines.append("dir W/D%03d%s" % (n, " attr=" + attr if attr else ""))
+        lines.append("file W/D%03d/F.X size=%d" % (n, n % 260 + 1))
+        if not attr:
+            entered.add("W/D%03d/" % n)
+        else:
+            lines += ["dir W/D%03d/IN" % n, "file W/D%03d/IN/G.X size=1" % n]
+    lines.append("many BIG count=4100 size=1+")
+    chain = "DEEP/"
+    for n in range(12):
+        lines += ["dir %sL%d" % (chain, n), "file %sL%d/H.X size=%d" % (chain, n, 5000 + n // 2)]
+        parents.add(chain)
+        chain += "L%d/" % n
+        entered.add(chain)
+    write(path, lines)
+    return len(entered), len(parents)
+
+
+def test_searches(a):
+    desc = os.path.join(WORK, "searches.disk")
+    entered, parents = searches_description(desc)
+    drive = image(desc)
+    # Names fill 1500 bytes in W alone; 20 bytes hold the root's and a few
+    # levels of the chain, and the levels below fall back.
+    for spare, twice_per_walk in ((None, 0), (0, parents), (1500, 1), (20, None)):
+        settings = {} if spare is None else {"PROBE_SPARE": spare}
+        _, searches, walks, twice = probe_counts(a.probe, [drive], [], **settings)
+        what = "searches at %s" % ("the default heap" if spare is None else "PROBE_SPARE=%d" % spare)
+        if searches != walks * entered + twice:
+            raise Failure("%s: %d searches in %d walks of %d directories with %d second searches"
+                          % (what, searches, walks, entered, twice))
+        if twice_per_walk is not None and twice != walks * twice_per_walk:
+            raise Failure("%s: %d second searches in %d walks, not %d per walk" % (what, twice, walks, twice_per_walk))
+        if twice_per_walk is None and not walks < twice < walks * parents:
+            raise Failure("%s: %d second searches in %d walks" % (what, twice, walks))
+    for d in (drive, folder(desc)):
+        for args in ([], ["/s"]):
+            same_at_every_budget(a, [d], args, "searches tree %s %s" % (d[-4:], args), spares=(1500, 20, 4000))
+
+
 TESTS = {"worst": test_worst, "ends": test_ends, "two": test_two, "bigrun": test_bigrun,
-         "random": test_random, "walks": test_walks, "change": test_change}
+         "random": test_random, "walks": test_walks, "change": test_change,
+         "searches": test_searches}
 
 
 def main():

@@ -1,7 +1,9 @@
 // Linked into twinseek_probe with --wrap for the searches and the heap:
-//   PROBE_LOG=FILE        at the end, "searches N walks W" into FILE: every
-//                         FindFirst, and those that begin a walk (the files
-//                         of a root, mask 3Fh)
+//   PROBE_LOG=FILE        at the end, "searches N walks W twice T" into
+//                         FILE: every FindFirst, those that begin a walk
+//                         (the files of a root, mask 3Fh), and those that
+//                         search a directory a second time in a walk, for
+//                         its subdirectories (mask 10h)
 //   PROBE_SPARE=BYTES     what the heap has left once the two tables are
 //                         taken is at most BYTES (0: nothing to spare)
 //   PROBE_CHANGE=COMMAND  a shell command run just before walk number
@@ -21,13 +23,13 @@ uint32_t RealLargestFreeBlock() REAL("_Z16LargestFreeBlockv");
 HeapBlock RealHeapReserve(uint32_t) REAL("_Z11HeapReservej");
 void RealHeapRelease(HeapBlock&) REAL("_Z11HeapReleaseR9HeapBlock");
 
-static long Searches, Walks, Blocks;
+static long Searches, Walks, Twice, Blocks;
 
 static void WriteLog() {
     const char* path = getenv("PROBE_LOG");
     if (path == nullptr) return;
     if (FILE* f = fopen(path, "w")) {
-        fprintf(f, "searches %ld walks %ld\n", Searches, Walks);
+        fprintf(f, "searches %ld walks %ld twice %ld\n", Searches, Walks, Twice);
         fclose(f);
     }
 }
@@ -40,6 +42,7 @@ uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& 
     WRAPPED("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
 uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
     if (Searches++ == 0) atexit(WriteLog);
+    if (mask == AttrDirectory) Twice++;
     if (BeginsWalk(pattern, mask)) {
         Walks++;
         const char* at = getenv("PROBE_CHANGE_AT");

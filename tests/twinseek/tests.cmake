@@ -53,7 +53,7 @@ foreach(wrapped _Z9FindFirstRK4TextILi255EEhR12SearchRecord _Z16LargestFreeBlock
                 _Z11HeapReleaseR9HeapBlock)
   target_link_options(twinseek_probe PRIVATE -Wl,--wrap=${wrapped})
 endforeach()
-foreach(name worst ends two bigrun random walks change)
+foreach(name worst ends two bigrun random walks change searches)
   add_test(NAME twinseek.batches.${name}
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/batches.py --binary $<TARGET_FILE:twinseek>
             --probe $<TARGET_FILE:twinseek_probe> --work ${TWINSEEK_WORK} ${name})
