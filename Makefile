@@ -5,20 +5,21 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 QUIET = -DCMAKE_RULE_MESSAGES=OFF
 
-.PHONY: all setup configure demo test dos windows install dist clean
+.PHONY: all configure demo test dos windows install uninstall dist clean
 
 # The programs, host, DOS and Windows; the test programs are left to `make test`.
-all: configure
+all:
+	@tools/setup.sh build
+	@$(MAKE) configure
 	@cmake --build build -j $(JOBS)
 
-setup:
-	@tools/setup.sh
-
-configure: setup
+configure:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(QUIET) >/dev/null
 
-# Builds only what the demo needs: the host finder and the demo image.
-demo: configure
+# Installs and builds only what the demo needs: the host finder and the demo image.
+demo:
+	@tools/setup.sh demo
+	@$(MAKE) configure
 	@cmake --build build -j $(JOBS) --target demo
 
 dos: all
@@ -28,20 +29,27 @@ dos: all
 windows: all
 	@cmake --build build --target windows
 
+# `make test TESTS=REGEX` runs only the tests whose names match.
+CTEST_SELECT = $(if $(TESTS),-R '$(TESTS)')
 test: all
+	@tools/setup.sh test
 	@python3 tests/dos/run_dos.py --find-boot || [ $$? -eq 77 ]
-	@tools/setup.sh packaging
 	@cmake --build build -j $(JOBS) --target tests
 	@cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QUIET) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cmake --build build-sanitize -j $(JOBS) --target tests
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos
+	cd build && ctest --output-on-failure -j $(JOBS) $(CTEST_SELECT)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos $(CTEST_SELECT)
 
-# `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree.
+# `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree, the
+# programs stripped (`cmake --install build` installs them as built);
+# `make uninstall` with the same PREFIX and DESTDIR removes it again.
 PREFIX ?= /usr/local
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DBUILD=build -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 # The packages of a release in build/dist.
 dist: all

@@ -1,11 +1,19 @@
-# `make install` (cmake --install): the two Linux programs, their manual pages,
-# the README and LICENSE, and the DOS programs for users who carry them to a
-# DOS machine. Nothing else: the test programs stay in the build.
-install(TARGETS twinseek blinkup RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/man/twinseek.1 ${CMAKE_SOURCE_DIR}/man/blinkup.1
-        DESTINATION share/man/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/twinseek)
-install(FILES ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/BLINKUP.EXE DESTINATION share/twinseek/dos)
+# `make install` (cmake --install): the Linux programs, their manual pages,
+# the users' README and LICENSE, and the DOS programs for users who carry
+# them to a DOS machine. Nothing else: the test programs stay in the build.
+# The programs are those of dist/programs.txt, the packages' one list.
+set(PACKAGE_NAME dostools)
+file(STRINGS ${CMAKE_SOURCE_DIR}/dist/programs.txt PROGRAMS REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/programs.txt)
+set(DOS_PROGRAM_FILES)
+foreach(program ${PROGRAMS})
+  string(TOUPPER ${program} name)
+  list(APPEND DOS_PROGRAM_FILES ${DOS_DIR}/${name}.EXE)
+  install(FILES ${CMAKE_SOURCE_DIR}/man/${program}.1 DESTINATION share/man/man1)
+endforeach()
+install(TARGETS ${PROGRAMS} RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/README ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/${PACKAGE_NAME})
+install(FILES ${DOS_PROGRAM_FILES} DESTINATION share/${PACKAGE_NAME}/dos)
 
 # `make dist`: the packages of a release in build/dist, made from what the
 # rules above install (dist/make_dist.py).
@@ -15,7 +23,7 @@ add_custom_target(dist
           --build ${CMAKE_BINARY_DIR} --out ${DIST_DIR} --work ${CMAKE_BINARY_DIR}/dist-stage
   COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
-add_dependencies(dist twinseek blinkup dos)
+add_dependencies(dist ${PROGRAMS} dos)
 if(TARGET windows)
   add_dependencies(dist windows)
 endif()

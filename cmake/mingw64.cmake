@@ -7,5 +7,11 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# One file per program: no MinGW runtime DLLs to ship.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# One file per program: no MinGW runtime DLLs to ship; stripped, as they
+# are shipped (the static runtime's debug sections would triple the size).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s")
+# The Windows programs take only the flags set here: a host's CXXFLAGS or
+# LDFLAGS (Debian's -Wl,-z,relro) mean nothing to MinGW's linker.
+foreach(name CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+  unset(ENV{${name}})
+endforeach()

@@ -3,29 +3,54 @@
 
     make_dist.py --source SOURCE --build BUILD --out OUT --work WORK
 
-    OUT/TWINSEEK.ZIP               for a DOS machine: flat, 8.3 names
-    OUT/twinseek.zip               a FreeDOS package
-    OUT/twinseek_V-R_ARCH.deb      the Linux programs, for Debian
-    OUT/twinseek-V.tar.gz          the source of the commit checked out
-    OUT/twinseek-V-win64.zip       the Windows programs, when they are built
+    OUT/DOSTL10A.ZIP               for a DOS machine: flat, 8.3 names, the
+                                   version in the name (1.0a here)
+    OUT/dostools.zip               a FreeDOS package, with its sources
+    OUT/dostools_V-R_ARCH.deb      the Linux programs, for Debian
+    OUT/dostools-V.tar.gz          the source tree
+    OUT/dostools-V-win64.zip       the Windows programs, when they are built
 
-Every package is made from what `cmake --install` puts in a staging tree, so
-the packages hold what `make install` installs. The version and the date
-come from the top entry of dist/debian/changelog.
+No two names differ in case alone, so the folder survives a copy to a FAT
+stick. The programs are those of dist/programs.txt. Every package is made
+from what `cmake --install` puts in a staging tree, so the packages hold
+what `make install` installs. The name, version and date come from the top
+entry of dist/debian/changelog.
+
+The source archive holds the files that git tracks in a checkout, and the
+files that its MANIFEST names in a tree unpacked from an archive (which
+carries that MANIFEST), as they are on disk: so `make dist` works in both.
 """
 import argparse
 import email.utils
 import gzip
 import hashlib
+import io
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Debian's limit: a file of share/doc larger than this is compressed.
+DOC_GZIP_BYTES = 4096
+
+
+def programs():
+    """The programs of the packages, dist/programs.txt."""
+    with open(os.path.join(HERE, "programs.txt"), encoding="ascii") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+def dos_zip_name(upstream):
+    """DOSTL and the version without its dots, 8.3: DOSTL10A.ZIP for 1.0a."""
+    name = "DOSTL" + upstream.replace(".", "").upper()
+    if not re.fullmatch(r"[A-Z0-9]{1,8}", name):
+        fail("version %s makes no 8.3 name of the DOS ZIP (%s)" % (upstream, name))
+    return name + ".ZIP"
 
 
 def fail(message):
@@ -34,15 +59,17 @@ def fail(message):
 
 
 def release():
-    """(Debian version, upstream version, date) of the changelog's top entry."""
+    """(package name, Debian version, upstream version, date) of the
+    changelog's top entry."""
     with open(os.path.join(HERE, "debian", "changelog"), encoding="utf-8") as f:
         text = f.read()
-    head = re.match(r"twinseek \(([^)]+)\) ", text)
+    head = re.match(r"([a-z0-9.+-]+) \(([^)]+)\) ", text)
     trailer = re.search(r"^ -- .+?  (.+)$", text, re.M)
     if not head or not trailer:
         fail("dist/debian/changelog: no top entry")
-    version = head.group(1)
-    return version, version.rsplit("-", 1)[0], email.utils.parsedate_to_datetime(trailer.group(1))
+    version = head.group(2)
+    return (head.group(1), version, version.rsplit("-", 1)[0],
+            email.utils.parsedate_to_datetime(trailer.group(1)))
 
 
 def read_text(path, version, date):
@@ -76,12 +103,12 @@ def stage_install(build, stage):
     shutil.rmtree(stage, ignore_errors=True)
     os.makedirs(stage)
     env = dict(os.environ, DESTDIR=stage)
-    subprocess.run(["cmake", "--install", build, "--prefix", "/usr"], env=env, check=True,
+    subprocess.run(["cmake", "--install", build, "--prefix", "/usr", "--strip"], env=env, check=True,
                    stdout=subprocess.DEVNULL)
     usr = os.path.join(stage, "usr")
-    programs = [os.path.join(usr, "bin", name) for name in sorted(os.listdir(os.path.join(usr, "bin")))]
+    binaries = [os.path.join(usr, "bin", name) for name in sorted(os.listdir(os.path.join(usr, "bin")))]
     subprocess.run(["strip", "--strip-unneeded", "--remove-section=.comment", "--remove-section=.note"]
-                   + programs, check=True)
+                   + binaries, check=True)
     return usr
 
 
@@ -90,50 +117,118 @@ def read_bytes(path):
         return f.read()
 
 
-def dos_packages(usr, out, version, date):
-    dos = os.path.join(usr, "share", "twinseek", "dos")
-    exes = [(name, read_bytes(os.path.join(dos, name))) for name in ("TWINSEEK.EXE", "BLINKUP.EXE")]
-    readme = dos_text(read_text(os.path.join(HERE, "README.TXT"), version, date))
-    license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), version, date))
-    diz = dos_text(read_text(os.path.join(HERE, "FILE_ID.DIZ"), version, date))
-    lsm = dos_text(read_text(os.path.join(HERE, "TWINSEEK.LSM"), version, date))
-    write_zip(os.path.join(out, "TWINSEEK.ZIP"),
+def source_files(source):
+    """The files of the source tree, by the list that git keeps or, in a tree
+    unpacked from a source archive, by its MANIFEST."""
+    if os.path.exists(os.path.join(source, ".git")):
+        r = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True)
+        if r.returncode != 0:
+            fail("git ls-files: " + r.stderr.decode(errors="replace").strip())
+        names = [n.decode() for n in r.stdout.split(b"\0") if n]
+        gone = [n for n in names if not os.path.lexists(os.path.join(source, n))]
+        if gone:
+            fail("files that git tracks are gone: %s" % gone)
+        return sorted(set(names) - {"MANIFEST"})
+    manifest = os.path.join(source, "MANIFEST")
+    if not os.path.isfile(manifest):
+        fail("%s is neither a git checkout nor an unpacked source archive (no MANIFEST)" % source)
+    with open(manifest, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+
+
+def source_archive(source, out, name, upstream, date):
+    """OUT/NAME-V.tar.gz: the tree's files under NAME-V/, with a MANIFEST that
+    lists them, owned by root and stamped with the release date."""
+    top = "%s-%s" % (name, upstream)
+    files = source_files(source)
+    manifest = ("# The files of the source archive, one a line; `make dist` in an unpacked\n"
+                "# archive packs these.\n" + "".join(f + "\n" for f in files)).encode()
+    stamp = int(date.timestamp())
+
+    def member(name, size, mode):
+        info = tarfile.TarInfo(top + "/" + name)
+        info.size, info.mode, info.mtime = size, mode, stamp
+        info.uname = info.gname = "root"
+        return info
+
+    path = os.path.join(out, top + ".tar.gz")
+    with open(path + ".part", "wb") as raw, \
+            gzip.GzipFile(filename="", mode="wb", fileobj=raw, compresslevel=9, mtime=0) as packed, \
+            tarfile.open(fileobj=packed, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for f in files:
+            full = os.path.join(source, f)
+            if os.path.islink(full):
+                info = member(f, 0, 0o777)
+                info.type, info.linkname = tarfile.SYMTYPE, os.readlink(full)
+                tar.addfile(info)
+                continue
+            data = read_bytes(full)
+            executable = os.stat(full).st_mode & 0o100
+            tar.addfile(member(f, len(data), 0o755 if executable else 0o644), io.BytesIO(data))
+        tar.addfile(member("MANIFEST", len(manifest), 0o644), io.BytesIO(manifest))
+    os.replace(path + ".part", path)
+    return files
+
+
+def dos_packages(usr, out, work, source, files, name, upstream, date):
+    """The DOS ZIP, flat, and the FreeDOS package, with FreeDOS's folders and
+    the source tree zipped in SOURCE\\NAME\\SOURCES.ZIP (its names are no
+    8.3 names)."""
+    dos = os.path.join(usr, "share", name, "dos")
+    exes = [(p.upper() + ".EXE", read_bytes(os.path.join(dos, p.upper() + ".EXE"))) for p in programs()]
+    readme = dos_text(read_text(os.path.join(HERE, "README.TXT"), upstream, date))
+    license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), upstream, date))
+    diz = dos_text(read_text(os.path.join(HERE, "FILE_ID.DIZ"), upstream, date))
+    lsm = dos_text(read_text(os.path.join(HERE, "PACKAGE.LSM"), upstream, date))
+    write_zip(os.path.join(out, dos_zip_name(upstream)),
               exes + [("README.TXT", readme), ("LICENSE.TXT", license_text), ("FILE_ID.DIZ", diz)], date)
-    write_zip(os.path.join(out, "twinseek.zip"),
-              [("APPINFO/TWINSEEK.LSM", lsm)] + [("BIN/" + n, d) for n, d in exes]
-              + [("DOC/TWINSEEK/README.TXT", readme), ("DOC/TWINSEEK/LICENSE.TXT", license_text)], date)
+    sources = os.path.join(work, "SOURCES.ZIP")
+    prefix = "%s-%s/" % (name, upstream)
+    write_zip(sources, [(prefix + f, read_bytes(os.path.join(source, f))) for f in files], date)
+    upper = name.upper()
+    write_zip(os.path.join(out, name + ".zip"),
+              [("APPINFO/%s.LSM" % upper, lsm)] + [("BIN/" + n, d) for n, d in exes]
+              + [("DOC/%s/README.TXT" % upper, readme), ("DOC/%s/LICENSE.TXT" % upper, license_text),
+                 ("SOURCE/%s/SOURCES.ZIP" % upper, read_bytes(sources))], date)
 
 
-def windows_package(build, out, version, date):
-    """The programs of build/windows with their README and LICENSE, as text
-    with CR LF; nothing when the build has no Windows programs."""
+def windows_package(build, out, name, upstream, date):
+    """The programs of build/windows (linked stripped) with their README and
+    LICENSE, as text with CR LF; nothing when the build has no Windows
+    programs."""
     windows = os.path.join(build, "windows")
-    names = ("twinseek.exe", "blinkup.exe")
+    names = [p + ".exe" for p in programs()]
     if not all(os.path.isfile(os.path.join(windows, n)) for n in names):
         return
     exes = [(n, read_bytes(os.path.join(windows, n))) for n in names]
-    readme = dos_text(read_text(os.path.join(HERE, "README-WIN64.TXT"), version, date))
-    license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), version, date))
-    write_zip(os.path.join(out, "twinseek-%s-win64.zip" % version),
+    readme = dos_text(read_text(os.path.join(HERE, "README-WIN64.TXT"), upstream, date))
+    license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), upstream, date))
+    write_zip(os.path.join(out, "%s-%s-win64.zip" % (name, upstream)),
               exes + [("README.TXT", readme), ("LICENSE.TXT", license_text)], date)
 
 
-def shlib_depends(binaries):
+def shlib_depends(name, binaries):
     """The Depends line that dpkg-shlibdeps finds for the binaries."""
     with tempfile.TemporaryDirectory() as top:
         os.makedirs(os.path.join(top, "debian"))
         with open(os.path.join(top, "debian", "control"), "w") as f:
-            f.write("Source: twinseek\n\nPackage: twinseek\nArchitecture: any\n")
+            f.write("Source: %s\n\nPackage: %s\nArchitecture: any\n" % (name, name))
         r = subprocess.run(["dpkg-shlibdeps", "-O"] + ["-e" + b for b in binaries], cwd=top,
                            capture_output=True, text=True)
     m = re.search(r"^shlibs:Depends=(.*)$", r.stdout, re.M)
-    if r.returncode != 0 or not m:
+    if r.returncode != 0:
         fail("dpkg-shlibdeps: " + r.stderr.strip())
-    return m.group(1)
+    return m.group(1) if m else ""
 
 
-def debian_package(stage, usr, out, version, date):
-    doc = os.path.join(usr, "share", "doc", "twinseek")
+def gzip_file(path):
+    with open(path + ".gz", "wb") as f:
+        f.write(gzip.compress(read_bytes(path), 9, mtime=0))
+    os.remove(path)
+
+
+def debian_package(stage, usr, out, name, version, date):
+    doc = os.path.join(usr, "share", "doc", name)
     # Debian keeps the license in the copyright file, whose last paragraph is
     # the text of LICENSE below its copyright line.
     with open(os.path.join(doc, "LICENSE"), encoding="ascii") as f:
@@ -143,16 +238,16 @@ def debian_package(stage, usr, out, version, date):
     with open(os.path.join(HERE, "debian", "copyright"), encoding="ascii") as f:
         copyright_text = f.read()
     copyright_text += "\nLicense: Expat\n" + "".join(" %s\n" % (line or ".") for line in body)
+    for doc_name in os.listdir(doc):
+        if os.path.getsize(os.path.join(doc, doc_name)) > DOC_GZIP_BYTES:
+            gzip_file(os.path.join(doc, doc_name))
     with open(os.path.join(doc, "copyright"), "w", encoding="ascii") as f:
         f.write(copyright_text)
     with open(os.path.join(doc, "changelog.Debian.gz"), "wb") as f:
         f.write(gzip.compress(read_bytes(os.path.join(HERE, "debian", "changelog")), 9, mtime=0))
     man = os.path.join(usr, "share", "man", "man1")
     for page in os.listdir(man):
-        path = os.path.join(man, page)
-        with open(path + ".gz", "wb") as f:
-            f.write(gzip.compress(read_bytes(path), 9, mtime=0))
-        os.remove(path)
+        gzip_file(os.path.join(man, page))
 
     # Stamped with the release date, so the same tree gives the same package.
     stamp = int(date.timestamp())
@@ -161,8 +256,8 @@ def debian_package(stage, usr, out, version, date):
         os.chmod(top, 0o755)
         kib += 1
         os.utime(top, (stamp, stamp))
-        for name in names:
-            path = os.path.join(top, name)
+        for file_name in names:
+            path = os.path.join(top, file_name)
             executable = os.path.dirname(path) == os.path.join(usr, "bin")
             os.chmod(path, 0o755 if executable else 0o644)
             os.utime(path, (stamp, stamp))
@@ -175,30 +270,20 @@ def debian_package(stage, usr, out, version, date):
             f.write("%s  %s\n" % (hashlib.md5(read_bytes(path)).hexdigest(), os.path.relpath(path, stage)))
     architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                   check=True).stdout.strip()
-    values = {"VERSION": version, "ARCHITECTURE": architecture, "INSTALLED_SIZE": str(kib),
-              "DEPENDS": shlib_depends([os.path.join(usr, "bin", p) for p in ("twinseek", "blinkup")])}
+    values = {"NAME": name, "VERSION": version, "ARCHITECTURE": architecture, "INSTALLED_SIZE": str(kib),
+              "DEPENDS": shlib_depends(name, [os.path.join(usr, "bin", p) for p in programs()])}
     with open(os.path.join(HERE, "debian", "control"), encoding="ascii") as f:
         control = re.sub(r"@([A-Z_]+)@", lambda m: values[m.group(1)], f.read())
+    # Programs linked statically depend on nothing.
+    control = re.sub(r"^Depends: *\n", "", control, flags=re.M)
     with open(os.path.join(control_dir, "control"), "w", encoding="ascii") as f:
         f.write(control)
-    for name in ("control", "md5sums"):
-        os.chmod(os.path.join(control_dir, name), 0o644)
+    for control_name in ("control", "md5sums"):
+        os.chmod(os.path.join(control_dir, control_name), 0o644)
     os.chmod(control_dir, 0o755)
-    deb = os.path.join(out, "twinseek_%s_%s.deb" % (version, architecture))
+    deb = os.path.join(out, "%s_%s_%s.deb" % (name, version, architecture))
     subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", stage, deb], check=True,
                    stdout=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH=str(stamp)))
-
-
-def source_archive(source, out, upstream):
-    name = "twinseek-%s" % upstream
-    r = subprocess.run(["git", "-C", source, "archive", "--format=tar.gz", "--prefix=%s/" % name,
-                        "-o", os.path.join(out, name + ".tar.gz"), "HEAD"], capture_output=True, text=True)
-    if r.returncode != 0:
-        fail("git archive needs the source as a git checkout: " + r.stderr.strip())
-    changed = subprocess.run(["git", "-C", source, "status", "--porcelain", "--untracked-files=no"],
-                             capture_output=True, text=True).stdout
-    if changed:
-        print("make_dist.py: %s.tar.gz holds the last commit; changes not committed are not in it" % name)
 
 
 def main():
@@ -206,18 +291,19 @@ def main():
     for option in ("--source", "--build", "--out", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
-    version, upstream, date = release()
+    name, version, upstream, date = release()
+    source = os.path.abspath(args.source)
     out = os.path.abspath(args.out)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     stage = os.path.join(os.path.abspath(args.work), "root")
     usr = stage_install(os.path.abspath(args.build), stage)
-    dos_packages(usr, out, upstream, date)
-    windows_package(os.path.abspath(args.build), out, upstream, date)
-    debian_package(stage, usr, out, version, date)
-    source_archive(os.path.abspath(args.source), out, upstream)
-    for name in sorted(os.listdir(out)):
-        print(os.path.join(out, name))
+    files = source_archive(source, out, name, upstream, date)
+    dos_packages(usr, out, os.path.abspath(args.work), source, files, name, upstream, date)
+    windows_package(os.path.abspath(args.build), out, name, upstream, date)
+    debian_package(stage, usr, out, name, version, date)
+    for file_name in sorted(os.listdir(out)):
+        print(os.path.join(out, file_name))
 
 
 if __name__ == "__main__":

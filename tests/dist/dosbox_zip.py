@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """dosbox_zip.py --dist DIST --build BUILD --work W
 
-Unpacks TWINSEEK.ZIP as a DOS user would and runs the programs from it in
+Unpacks the DOS ZIP (DOSTL*.ZIP) as a DOS user would and runs the programs from it in
 DOSBox through tests/dos/run_dos.py, with dos_cases.txt as its table: in a
 copy of the build folder made of links, the unpacked folder stands where
 run_dos.py looks for the DOS programs."""
 import argparse
+import glob
 import os
 import shutil
 import subprocess
@@ -24,8 +25,11 @@ def main():
     build = os.path.join(work, "build")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(build)
-    subprocess.run(["unzip", "-q", os.path.join(args.dist, "TWINSEEK.ZIP"), "-d", os.path.join(build, "dos")],
-                   check=True)
+    zips = glob.glob(os.path.join(args.dist, "DOSTL*.ZIP"))
+    if len(zips) != 1:
+        print("FAIL %d DOS ZIPs in %s" % (len(zips), args.dist))
+        return 1
+    subprocess.run(["unzip", "-q", zips[0], "-d", os.path.join(build, "dos")], check=True)
     real = os.path.abspath(args.build)
     for name in os.listdir(real):
         if name != "dos":

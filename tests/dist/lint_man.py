@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """lint_man.py PAGE: the manual page renders without a single warning in groff
-and in mandoc, and has the sections a Linux user looks for, in order."""
+and in mandoc, fits a terminal of 60 columns (MANWIDTH=60 man -l), and has
+the sections a Linux user looks for, in order."""
+import os
 import re
 import subprocess
 import sys
 
-SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
+SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "EXIT STATUS", "CAVEATS", "EXAMPLES",
+            "SEE ALSO"]
+COLUMNS = 60
 
 page = sys.argv[1]
 problems = []
@@ -14,6 +18,13 @@ for command in (["groff", "-man", "-t", "-ww", "-z", page], ["mandoc", "-Tlint",
     said = (r.stdout + r.stderr).strip()
     if r.returncode != 0 or said:
         problems.append("%s (status %d): %s" % (" ".join(command[:-1]), r.returncode, said))
+r = subprocess.run(["man", "-l", page], capture_output=True,
+                   env=dict(os.environ, MANWIDTH=str(COLUMNS), LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING=""))
+shown = r.stdout.decode("utf-8", "replace").split("\n")
+wide = [line for line in shown if len(line) > COLUMNS]
+if r.returncode != 0 or r.stderr or len(shown) < 20:
+    problems.append("MANWIDTH=%d man -l (status %d): %s" % (COLUMNS, r.returncode, r.stderr.decode().strip()))
+problems += ["wider than %d columns: %r" % (COLUMNS, line) for line in wide]
 with open(page, encoding="ascii") as f:
     text = f.read()
 found = [re.sub(r'^\.SH\s+"?([^"]*)"?\s*$', r"\1", line) for line in text.splitlines() if line.startswith(".SH")]

@@ -11,6 +11,10 @@ add_test(NAME install_tree
 # cmake --install writes its manifest into the build folder.
 set_tests_properties(install_tree PROPERTIES RESOURCE_LOCK cmake_install)
 
+# README's first steps, followed as written on a folder with copies.
+add_test(NAME readme_first_steps
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/first_steps.py --build ${CMAKE_BINARY_DIR})
+
 add_test(NAME readme_sizes
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.py ${CMAKE_SOURCE_DIR}/README.md
                  ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/BLINKUP.EXE)
@@ -19,7 +23,7 @@ add_test(NAME readme_sizes
 if(NOT SANITIZE)
   add_test(NAME dist_make COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target dist)
   set_tests_properties(dist_make PROPERTIES FIXTURES_SETUP dist RESOURCE_LOCK cmake_install)
-  foreach(check dos_zip freedos_zip deb lintian source version)
+  foreach(check dos_zip freedos_zip deb lintian source version fat_copy)
     add_test(NAME dist_${check}
              COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_dist.py --dist ${CMAKE_BINARY_DIR}/dist
                      --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --host $<TARGET_FILE_DIR:twinseek>
@@ -33,6 +37,12 @@ if(NOT SANITIZE)
                      --windows ${WINDOWS_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist windows_zip)
     set_tests_properties(dist_windows_zip PROPERTIES FIXTURES_REQUIRED dist LABELS windows)
   endif()
+  # The source archive unpacked and built without git, with Debian's flags:
+  # make dist and a part of make test there.
+  add_test(NAME dist_tarball
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tarball_test.py --dist ${CMAKE_BINARY_DIR}/dist
+                   --work ${CMAKE_BINARY_DIR}/tests/dist-tarball)
+  set_tests_properties(dist_tarball PROPERTIES FIXTURES_REQUIRED dist TIMEOUT 1500)
   add_test(NAME dist_dosbox
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dosbox_zip.py --dist ${CMAKE_BINARY_DIR}/dist
                    --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)

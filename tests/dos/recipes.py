@@ -4,16 +4,18 @@ would, and checks the report that it leaves.
 
     recipes.py --build BUILD dosbox|freedos
 
-A recipe is the paragraph that begins "**Running in DOSBox on a disk image.**"
-or "**Running on FreeDOS under QEMU.**": its `sh` blocks are run in order from
-the source tree, and its `bat` block holds the lines typed at the DOS prompt.
+A recipe is the text from "**Running in DOSBox on a disk image.**" or
+"**Running on FreeDOS under QEMU.**" to the next bold paragraph or heading:
+its `sh` blocks are run in order from the source tree, and its `bat` block
+holds the lines typed at the DOS prompt.
 Here they are not typed but run as a batch: `dosbox` and `qemu-system-i386`
 are shell functions that add the lines to the DOSBox configuration's
 autoexec, or write them as AUTOEXEC.BAT onto the boot floppy, and run the
 emulator headless until the lines have run. /tmp becomes a folder of the
-test's own, build/ the build folder, and ../shared/freedos/FDBOOT.IMG the
-FreeDOS boot floppy that the FreeDOS lane finds. The report, /tmp/C.LOG,
-must be the host build's on the same image.
+test's own, build/ the build folder, and FREEDOS_BOOT_IMAGE (or
+../shared/freedos/FDBOOT.IMG) the FreeDOS boot floppy that the FreeDOS lane
+finds. The report, /tmp/C.LOG, must be the host build's on the same image,
+and list runs: a recipe shows the finder at work.
 """
 import argparse
 import os
@@ -56,8 +58,9 @@ def recipe(readme, lane):
     """The recipe's shell blocks and typed lines."""
     text = open(readme, encoding="utf-8").read()
     start = text.index(HEADINGS[lane])
-    end = text.find("\n**", start + 1)
-    section = text[start:end if end >= 0 else len(text)]
+    # The recipe ends at the next bold paragraph or heading.
+    ends = [e for e in (text.find(mark, start + 1) for mark in ("\n**", "\n## ", "\n### ")) if e >= 0]
+    section = text[start:min(ends) if ends else len(text)]
     blocks = re.findall(r"^```(\w*)\n(.*?)^```$", section, re.M | re.S)
     shell = [body for kind, body in blocks if kind == "sh"]
     typed = [body for kind, body in blocks if kind == "bat"]
@@ -99,7 +102,10 @@ def main():
         with open(os.path.join(folder, "OFF.COM"), "wb") as f:
             f.write(run_dos.POWER_OFF)
         script = "set -e\n" + WRAPPERS + "".join(localised(block, folder, build, boot) for block in shell)
-        r = subprocess.run(["bash", "-c", script], cwd=ROOT, env=dict(os.environ, RECIPE_DIR=folder),
+        env = dict(os.environ, RECIPE_DIR=folder)
+        if boot:
+            env["FREEDOS_BOOT_IMAGE"] = boot
+        r = subprocess.run(["bash", "-c", script], cwd=ROOT, env=env,
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=900)
         problems = []
         if r.returncode != 0:
@@ -110,6 +116,8 @@ def main():
         image = os.path.join(folder, "sample.img")
         host = subprocess.run([os.path.join(build, "bin", "twinseek"), "c:"], env=dict(os.environ, DOS_DRIVES="C=" + image),
                               stdin=subprocess.DEVNULL, capture_output=True).stdout
+        if not re.search(rb"Found [1-9][0-9]* runs of multiples", host):
+            problems.append("the recipe's disk holds no multiples: %r" % host[-200:])
         if report is None:
             problems.append("no report at /tmp/C.LOG")
         elif run_dos.masked(report) != run_dos.masked(host):

@@ -387,7 +387,7 @@ def find_boot():
 
 def no_boot_line():
     return ("FreeDOS lane not run: no boot floppy (set FREEDOS_BOOT_IMAGE to a FreeDOS boot floppy image, "
-            "or put FDBOOT.IMG in %s; see README.md, DOS build)"
+            "or put FDBOOT.IMG in %s; see README.md, On DOS)"
             % os.path.join(os.path.dirname(ROOT), "shared", "freedos"))
 
 
