@@ -7,6 +7,8 @@ void Put(const ShortString& text) { ConsoleWrite(text.chars, text.length); }
 
 void PutChar(char c) { ConsoleWrite(&c, 1); }
 
+void PutBytes(const char* bytes, uint16_t count) { ConsoleWrite(bytes, count); }
+
 void PutNumber(int32_t n) {
     ShortString t;
     Clear(t);
@@ -16,25 +18,36 @@ void PutNumber(int32_t n) {
 
 void PutUnsigned(uint32_t n) { PutSize(0, n); }
 
-// Long division by 10 in 16-bit pieces, so no 64-bit arithmetic is needed.
 void PutSize(uint32_t high, uint32_t low) {
-    char digits[20];
+    char text[SizeDigitsMost];
+    ConsoleWrite(text, (uint16_t)SizeDigits(high, low, text));
+}
+
+// Long division by 10 in 16-bit pieces, so no 64-bit arithmetic is needed;
+// below 4 GiB, as every size on a FAT drive is, plain 32-bit steps do.
+int SizeDigits(uint32_t high, uint32_t low, char* to) {
+    char digits[SizeDigitsMost];
     int count = 0;
     do {
-        uint32_t rest = high % 10;
-        high /= 10;
-        uint32_t part = (rest << 16) | (low >> 16);
-        uint32_t upper = part / 10;
-        rest = part % 10;
-        part = (rest << 16) | (low & 0xFFFF);
-        uint32_t lower = part / 10;
-        rest = part % 10;
-        low = (upper << 16) | lower;
+        uint32_t rest;
+        if (high == 0) {
+            rest = low % 10;
+            low /= 10;
+        } else {
+            rest = high % 10;
+            high /= 10;
+            uint32_t part = (rest << 16) | (low >> 16);
+            uint32_t upper = part / 10;
+            rest = part % 10;
+            part = (rest << 16) | (low & 0xFFFF);
+            uint32_t lower = part / 10;
+            rest = part % 10;
+            low = (upper << 16) | lower;
+        }
         digits[count++] = (char)('0' + rest);
     } while (high != 0 || low != 0);
-    char text[20];
-    for (int i = 0; i < count; i++) text[i] = digits[count - 1 - i];
-    ConsoleWrite(text, (uint16_t)count);
+    for (int i = 0; i < count; i++) to[i] = digits[count - 1 - i];
+    return count;
 }
 
 void EndStep() { ConsoleStepDone(); }

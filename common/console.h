@@ -8,10 +8,14 @@
 void Put(const char* text);
 void Put(const ShortString& text);
 void PutChar(char c);
+void PutBytes(const char* bytes, uint16_t count);
 void PutNumber(int32_t n);
 void PutUnsigned(uint32_t n);
 // A size of up to 64 bits, given as its two 32-bit halves, in decimal.
 void PutSize(uint32_t high, uint32_t low);
+// The same digits into to, for a caller that builds a line; returns how many.
+const int SizeDigitsMost = 20;
+int SizeDigits(uint32_t high, uint32_t low, char* to);
 
 void EndStep();
 void EndLine();

@@ -4,51 +4,56 @@
 #include "twinseek/file_entry.h"
 #include "common/console.h"
 
-static void AppendTwoDigits(ShortString& text, uint32_t value) {
-    if (value < 10) AppendChar(text, '0');
-    AppendNumber(text, (int32_t)value);
+static const int StampLength = 17;
+
+// Two decimal digits of a field below 100, as every unpacked field is.
+static char* TwoDigits(char* to, uint32_t value) {
+    to[0] = (char)('0' + value / 10);
+    to[1] = (char)('0' + value % 10);
+    return to + 2;
+}
+
+// dd-mm-yy hh:mm:ss into to. The year runs from 1980 to 2107, so its last
+// two digits are the third and fourth of its four.
+static void StampChars(uint32_t time, char* to) {
+    to = TwoDigits(to, (time >> 16) & 0x1F);
+    *to++ = '-';
+    to = TwoDigits(to, (time >> 21) & 0x0F);
+    *to++ = '-';
+    to = TwoDigits(to, (1980 + (time >> 25)) % 100);
+    *to++ = ' ';
+    to = TwoDigits(to, (time >> 11) & 0x1F);
+    *to++ = ':';
+    to = TwoDigits(to, (time >> 5) & 0x3F);
+    *to++ = ':';
+    TwoDigits(to, (time & 0x1F) * 2);
 }
 
 ShortString FileStampText(uint32_t time) {
-    uint32_t year = 1980 + (time >> 25);
-    uint32_t month = (time >> 21) & 0x0F;
-    uint32_t day = (time >> 16) & 0x1F;
-    uint32_t hour = (time >> 11) & 0x1F;
-    uint32_t minute = (time >> 5) & 0x3F;
-    uint32_t second = (time & 0x1F) * 2;
-    ShortString digits;
-    Clear(digits);
-    AppendNumber(digits, (int32_t)year);
     ShortString text;
-    Clear(text);
-    AppendTwoDigits(text, day);
-    Append(text, "-");
-    AppendTwoDigits(text, month);
-    Append(text, "-");
-    AppendChar(text, (char)CharAt(digits, 3));
-    AppendChar(text, (char)CharAt(digits, 4));
-    Append(text, " ");
-    AppendTwoDigits(text, hour);
-    Append(text, ":");
-    AppendTwoDigits(text, minute);
-    Append(text, ":");
-    AppendTwoDigits(text, second);
+    StampChars(time, text.chars);
+    text.length = StampLength;
     return text;
 }
 
+// Each line is built here and handed on in one write: static, so that no
+// copy of a path sits on the stack below the deepest walk level.
+static char Line[2 * 255];
+
 // A name may hold control bytes (a host folder's, a damaged disk's); written
-// as they are, a CR or LF would break the report's lines. Byte by byte, so
-// that no copy of the text sits on the stack below the deepest walk level.
-static void PutName(const ShortString& name) {
-    for (int i = 0; i < name.length; i++) {
-        char c = name.chars[i];
-        PutChar((uint8_t)c < 0x20 ? '?' : c);
+// as they are, a CR or LF would break the report's lines.
+static int Shown(const ShortString& text, char* to) {
+    for (int i = 0; i < text.length; i++) {
+        char c = text.chars[i];
+        to[i] = (uint8_t)c < 0x20 ? '?' : c;
     }
+    return text.length;
 }
 
 void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {
-    PutName(dir);
-    PutName(found.name);
+    int n = Shown(dir, Line);
+    n += Shown(found.name, Line + n);
+    PutBytes(Line, (uint16_t)n);
     EndStep();
     if ((found.attribute & AttrHidden) != 0) {
         Put(" h");
@@ -63,9 +68,14 @@ void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {
         EndStep();
     }
     EndLine();
-    Put(" ");
-    PutSize(found.sizeHigh, (uint32_t)found.size);
-    Put(" ");
-    Put(FileStampText(found.dateTime));
-    EndLine();
+    n = 0;
+    Line[n++] = ' ';
+    n += SizeDigits(found.sizeHigh, (uint32_t)found.size, Line + n);
+    Line[n++] = ' ';
+    StampChars(found.dateTime, Line + n);
+    n += StampLength;
+    Line[n++] = '\r';
+    Line[n++] = '\n';
+    PutBytes(Line, (uint16_t)n);
+    EndStep();
 }

@@ -33,11 +33,25 @@ static bool Flush(bool more = false) {
     return true;
 }
 
-void ConsoleWrite(const char* bytes, uint16_t count) {
-    for (uint16_t i = 0; i < count; i++) {
+// Through a full buffer: passed on each time it fills.
+static void WriteThrough(const char* bytes, uint16_t count) {
+    while (count > 0) {
         if (Used == sizeof Buffer && !Flush(true)) RuntimeError(101);
-        Buffer[Used++] = bytes[i];
+        unsigned n = sizeof Buffer - Used < count ? sizeof Buffer - Used : count;
+        memcpy(Buffer + Used, bytes, n);
+        Used += n;
+        bytes += n;
+        count = (uint16_t)(count - n);
     }
+}
+
+void ConsoleWrite(const char* bytes, uint16_t count) {
+    if (count > sizeof Buffer - Used) {
+        WriteThrough(bytes, count);
+        return;
+    }
+    memcpy(Buffer + Used, bytes, count);
+    Used += count;
 }
 
 void ConsoleStepDone() {

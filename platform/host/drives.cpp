@@ -50,6 +50,9 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
 }
 
 void StartDrives() {
+    // The programs with drives are the ones with a heap: its setting is
+    // checked at start too, before anything is written.
+    StartHeap();
     std::string text;
     if (!HostVariable("DOS_DRIVES", text)) {
         std::string roots[26], why;

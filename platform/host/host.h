@@ -18,6 +18,11 @@ unsigned ShowCodePage437(const char* bytes, unsigned count, bool more, char* sho
 // drives; the others get an empty stand-in, so they never look at the variable.
 void StartDrives();
 
+// Reads DOS_HEAP_BYTES and sets the heap up, once; a bad value ends the
+// program with a line on standard error and status 2. The first heap call
+// does it too, for a program that does not start it.
+void StartHeap();
+
 // What a command line of exactly --version or --help prints on Linux, where
 // users expect both; every other command line is the program's own. Each
 // program links its answers (twinseek_help.cpp, blinkup_help.cpp); a test

@@ -7,9 +7,13 @@
 
 std::string Captured;
 int CapturedSteps;
+std::vector<size_t> CapturedStepEnds;
 
 void ConsoleWrite(const char* bytes, uint16_t count) { Captured.append(bytes, count); }
-void ConsoleStepDone() { CapturedSteps++; }
+void ConsoleStepDone() {
+    CapturedSteps++;
+    CapturedStepEnds.push_back(Captured.size());
+}
 
 static std::vector<ClockReading> Readings;
 static size_t Calls;  // time and date readings share one sequence

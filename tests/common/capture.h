@@ -4,9 +4,12 @@
 #include <stdint.h>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 extern std::string Captured;
 extern int CapturedSteps;
+// Where each write step ended: the length of Captured at each step's close.
+extern std::vector<size_t> CapturedStepEnds;
 
 struct ClockReading {
     uint16_t year;

@@ -10,6 +10,11 @@ target_link_libraries(probe PRIVATE common host_runtime host_no_drives host_no_h
 add_test(NAME runtime COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_test.py $<TARGET_FILE:probe>
                               $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
 
+# DOS_HEAP_BYTES: digits from 0 to 250000, or a line on standard error and status 2.
+add_test(NAME heap_environment
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/heap_env_test.py --probe $<TARGET_FILE:probe>
+                 --twinseek $<TARGET_FILE:twinseek> --blinkup $<TARGET_FILE:blinkup>)
+
 # A banner setting of the wrong form stops the build with its message.
 add_test(NAME banner_settings
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/banner_settings_test

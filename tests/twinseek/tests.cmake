@@ -59,3 +59,11 @@ foreach(name worst ends two bigrun random walks change searches)
             --probe $<TARGET_FILE:twinseek_probe> --work ${TWINSEEK_WORK} ${name})
   set_tests_properties(twinseek.batches.${name} PROPERTIES LABELS twinseek TIMEOUT 900)
 endforeach()
+
+# One listed file's lines and write steps, against a capturing console.
+add_executable(file_entry_test ${CMAKE_CURRENT_LIST_DIR}/file_entry_test.cpp ${CMAKE_SOURCE_DIR}/twinseek/file_entry.cpp
+               ${CMAKE_SOURCE_DIR}/tests/common/capture.cpp $<TARGET_OBJECTS:common>)
+target_include_directories(file_entry_test PRIVATE ${CMAKE_SOURCE_DIR} ${BANNER_DIR})
+target_compile_options(file_entry_test PRIVATE ${SHARED_FLAGS})
+add_test(NAME twinseek.file_entry COMMAND file_entry_test)
+set_tests_properties(twinseek.file_entry PROPERTIES LABELS twinseek)

@@ -222,6 +222,18 @@ def console(wine, args, checks):
     checks.same("arguments split from the command line", tail, r.stdout)
 
 
+def heap_setting(wine, args, checks):
+    """DOS_HEAP_BYTES read as the Linux build reads it: digits alone."""
+    exe = os.path.join(args.windows, "twinseek.exe")
+    bad = wine.run([exe], env=dict(os.environ, DOS_HEAP_BYTES="150000x"), capture_output=True, timeout=120)
+    checks.same("a bad DOS_HEAP_BYTES: one line on standard error, status 2", (2, b"", True, 1),
+                (bad.returncode, bad.stdout, bad.stderr.startswith(b'DOS_HEAP_BYTES: bad value "150000x": '),
+                 bad.stderr.count(b"\n")))
+    good = wine.run([exe], env=dict(os.environ, DOS_HEAP_BYTES="000105720"), capture_output=True, timeout=120)
+    checks.same("DOS_HEAP_BYTES=000105720 is the heap", (0, True),
+                (good.returncode, b"STACK AVAILABLE: 105720, REQUIRED: 97528\r\n" in good.stdout))
+
+
 def cursors(wine, args, checks):
     """Each BLINKUP call in one console, its cursor read back by the probe.
     The probe reads the console itself (CONOUT$) and writes its readings to
@@ -314,6 +326,7 @@ def main():
         awkward_names(wine, args, checks, args.work)
         system_paths(wine, args, checks, args.work)
         console(wine, args, checks)
+        heap_setting(wine, args, checks)
         cursors(wine, args, checks)
     unreadable(args, checks)
     return 1 if checks.failed else 0
