@@ -51,11 +51,16 @@ function(link_dos_program target dir file stack older bits)
   add_custom_target(${target} ALL DEPENDS ${dir}/${file}.EXE)
 endfunction()
 
-# add_dos_program(NAME STACK_BYTES [TEST] SOURCES...): builds NAME.EXE from
-# the sources, common/ and platform/dos/, with a stack of STACK_BYTES, in
-# build/dos/ (with TEST in build/tests/dos/).
+# add_dos_program(NAME STACK_BYTES [TEST] [TITLE PROGRAM] SOURCES...): builds
+# NAME.EXE from the sources, common/ and platform/dos/, with a stack of
+# STACK_BYTES, in build/dos/ (with TEST in build/tests/dos/); PROGRAM, when
+# the program's name is longer than a DOS file name, is what it calls itself.
 function(add_dos_program name stack)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "TITLE" "")
+  set(title ${name})
+  if(arg_TITLE)
+    set(title ${arg_TITLE})
+  endif()
   set(objects)
   foreach(source ${arg_UNPARSED_ARGUMENTS} ${DOS_COMMON_SOURCES} ${DOS_PLATFORM_SOURCES})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
@@ -63,7 +68,7 @@ function(add_dos_program name stack)
     set(object ${DOS_OBJECT_DIR}/${name}/${relative}.o)
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OBJECT_DIR}/${name}
-      COMMAND ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} -DPROGRAM_NAME="${name}" -MD -MF ${object}.d -c ${source} -o ${object}
+      COMMAND ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} -DPROGRAM_NAME="${title}" -MD -MF ${object}.d -c ${source} -o ${object}
       DEPENDS ${source} ${BANNER_DIR}/banner_settings.h
       DEPFILE ${object}.d
       COMMENT "DOS compile of ${relative} for ${name}.EXE"
@@ -99,4 +104,8 @@ file(GLOB DOS_TWINSEEK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twinseek/*.
 file(GLOB DOS_BLINKUP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/blinkup/*.cpp)
 add_dos_program(TWINSEEK 30720 ${DOS_TWINSEEK_SOURCES})
 add_dos_program(BLINKUP 16384 ${DOS_BLINKUP_SOURCES})
-add_custom_target(dos ALL DEPENDS dos_twinseek dos_blinkup)
+# DOS names are eight-dot-three: the file is TWINCHEC.EXE, which DOS runs
+# for TWINCHECK as typed, cutting the name at eight letters.
+file(GLOB DOS_TWINCHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twincheck/*.cpp)
+add_dos_program(TWINCHEC 6144 TITLE TWINCHECK ${DOS_TWINCHECK_SOURCES})
+add_custom_target(dos ALL DEPENDS dos_twinseek dos_blinkup dos_twinchec)

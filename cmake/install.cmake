@@ -8,6 +8,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 set(DOS_PROGRAM_FILES)
 foreach(program ${PROGRAMS})
   string(TOUPPER ${program} name)
+  string(SUBSTRING ${name} 0 8 name)
   list(APPEND DOS_PROGRAM_FILES ${DOS_DIR}/${name}.EXE)
   install(FILES ${CMAKE_SOURCE_DIR}/man/${program}.1 DESTINATION share/man/man1)
 endforeach()

@@ -20,6 +20,6 @@ if(MINGW_CXX AND NOT SANITIZE)
     BUILD_COMMAND $(MAKE) -C ${WINDOWS_DIR} all cursor_probe path_probe readfile
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${WINDOWS_DIR}/twinseek.exe ${WINDOWS_DIR}/blinkup.exe ${WINDOWS_DIR}/cursor_probe.exe
-                     ${WINDOWS_DIR}/path_probe.exe)
+    BUILD_BYPRODUCTS ${WINDOWS_DIR}/twinseek.exe ${WINDOWS_DIR}/blinkup.exe ${WINDOWS_DIR}/twincheck.exe
+                     ${WINDOWS_DIR}/cursor_probe.exe ${WINDOWS_DIR}/path_probe.exe)
 endif()

@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "common/console.h"
+#include "common/report_lines.h"
 #include "platform/clock.h"
 
 static const char* const MonthNames[12] = {
@@ -77,7 +78,7 @@ ShortString TimeText() {
 void WriteDateTime() {
     ShortString date = DateText();
     ShortString time = TimeText();
-    Put("DATE: ");
+    Put(ReportDate);
     Put(date);
     Put(" ");
     Put(time);
@@ -100,7 +101,7 @@ void WriteElapsed(double start) {
     double total = IntegralPart(elapsed * 100 + 0.5);
     double hundredths = WholeRemainder(total, 100);
     elapsed = WholeQuotient(total, 100);
-    Put("ELAPSED: ");
+    Put(ReportElapsed);
     EndStep();
     double hours = WholeQuotient(elapsed, 3600);
     double rest = WholeRemainder(elapsed, 3600);

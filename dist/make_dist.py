@@ -45,6 +45,11 @@ def programs():
         return [line.strip() for line in f if line.strip() and not line.startswith("#")]
 
 
+def dos_exe(program):
+    """The DOS program's file: the name in upper case, cut at eight letters."""
+    return program.upper()[:8] + ".EXE"
+
+
 def dos_zip_name(upstream):
     """DOSTL and the version without its dots, 8.3: DOSTL10A.ZIP for 1.0a."""
     name = "DOSTL" + upstream.replace(".", "").upper()
@@ -175,7 +180,7 @@ def dos_packages(usr, out, work, source, files, name, upstream, date):
     the source tree zipped in SOURCE\\NAME\\SOURCES.ZIP (its names are no
     8.3 names)."""
     dos = os.path.join(usr, "share", name, "dos")
-    exes = [(p.upper() + ".EXE", read_bytes(os.path.join(dos, p.upper() + ".EXE"))) for p in programs()]
+    exes = [(dos_exe(p), read_bytes(os.path.join(dos, dos_exe(p)))) for p in programs()]
     readme = dos_text(read_text(os.path.join(HERE, "README.TXT"), upstream, date))
     license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), upstream, date))
     diz = dos_text(read_text(os.path.join(HERE, "FILE_ID.DIZ"), upstream, date))

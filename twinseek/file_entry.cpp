@@ -3,6 +3,7 @@
 // every level of a walk holds only its search record and its work text.
 #include "twinseek/file_entry.h"
 #include "common/console.h"
+#include "common/report_lines.h"
 
 static const int StampLength = 17;
 
@@ -55,16 +56,9 @@ void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {
     n += Shown(found.name, Line + n);
     PutBytes(Line, (uint16_t)n);
     EndStep();
-    if ((found.attribute & AttrHidden) != 0) {
-        Put(" h");
-        EndStep();
-    }
-    if ((found.attribute & AttrReadOnly) != 0) {
-        Put(" r");
-        EndStep();
-    }
-    if ((found.attribute & AttrSystem) != 0) {
-        Put(" s");
+    for (const ReportFlag& flag : ReportFlags) {
+        if ((found.attribute & flag.Bit) == 0) continue;
+        Put(flag.Text);
         EndStep();
     }
     EndLine();

@@ -3,6 +3,7 @@
 #include "common/banner.h"
 #include "common/clock.h"
 #include "common/console.h"
+#include "common/report_lines.h"
 #include "platform/runtime.h"
 #include "twinseek/command_line.h"
 #include "twinseek/devices.h"
@@ -24,21 +25,21 @@ bool HelpWanted = false;
 double StartSeconds = 0;
 
 static void WriteSummary() {
-    Put("Checked ");
+    Put(ReportCheckedText);
     PutNumber(FileCount);
-    Put(" files. ");
+    Put(ReportFilesText);
     EndStep();
     if (RunCount > 0) {
-        Put("Found ");
+        Put(ReportFoundText);
         PutNumber(RunCount);
-        Put(" runs of multiples.");
+        Put(ReportRunsText);
         EndLine();
     } else {
-        Put("No multiples found on ");
+        Put(ReportNoneText);
         Put(FirstDevice);
         EndStep();
         if (TwoDevices) {
-            Put(" and ");
+            Put(ReportAndText);
             Put(SecondDevice);
             EndStep();
         }
@@ -87,10 +88,10 @@ void ProgramMain() {
     WriteSummary();
     ReleaseTables();
 
-    Put(" ");
+    Put(ReportClosingLead);
     EndStep();
     WriteDateTime();
-    Put("   ");
+    Put(ReportClosingGap);
     EndStep();
     WriteElapsed(StartSeconds);
     EndLine();

@@ -3,13 +3,13 @@
 The near misses, which the programs read as on DOS, are rows of the
 programs' own case tables.
 
-Usage: linux_options_test.py TWINSEEK BLINKUP
+Usage: linux_options_test.py TWINSEEK BLINKUP TWINCHECK
 """
 import re
 import subprocess
 import sys
 
-PROGRAMS = {"twinseek": sys.argv[1], "blinkup": sys.argv[2]}
+PROGRAMS = {"twinseek": sys.argv[1], "blinkup": sys.argv[2], "twincheck": sys.argv[3]}
 # A malformed DOS_DRIVES must not keep the help from showing.
 ENV = {"DOS_DRIVES": "C", "PATH": "/usr/bin:/bin"}
 
@@ -19,6 +19,9 @@ ROWS = [
     ("blinkup", "--version", b"BLINKing UP 1.0\n"),
     ("twinseek", "--help", ("Usage: twinseek ", ["/s", "/h, /?", "--version", "DOS_DRIVES", "man twinseek"])),
     ("blinkup", "--help", ("Usage: blinkup ", ["/d", "/h, ?", "--version", "/dev/tty", "man blinkup"])),
+    ("twincheck", "--version", b"TWINCHECK 1.0\n"),
+    ("twincheck", "--help", ("Usage: twincheck ", ["REPORT", "/h, /?", "--version", "DOS_DRIVES", "Exit status",
+                                                   "man twincheck"])),
 ]
 
 

@@ -22,12 +22,14 @@ add_test(NAME banner_settings
 
 # --help and --version, each the whole command line.
 add_test(NAME linux_options
-         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/linux_options_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/linux_options_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>
+                 $<TARGET_FILE:twincheck>)
 
 # The default banner settings fit the screen (a setting of the user's may not).
 if(BANNER_DEFAULTS)
   add_test(NAME banner_width
-           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/banner_width.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>)
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/banner_width.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>
+                   $<TARGET_FILE:twincheck>)
 endif()
 
 # Code page 437 shown as its characters on a UTF-8 terminal, bytes unchanged elsewhere.

@@ -41,7 +41,7 @@ NAME = "dostools"
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "dist", "programs.txt"), encoding="ascii") as f:
     PROGRAMS = [line.strip() for line in f if line.strip() and not line.startswith("#")]
-EXES = [p.upper() + ".EXE" for p in PROGRAMS]
+EXES = [p.upper()[:8] + ".EXE" for p in PROGRAMS]  # DOS names: eight letters
 DOS_ZIP = EXES + ["README.TXT", "LICENSE.TXT", "FILE_ID.DIZ"]
 FREEDOS_ZIP = (["APPINFO/DOSTOOLS.LSM"] + ["BIN/" + e for e in EXES]
                + ["DOC/DOSTOOLS/README.TXT", "DOC/DOSTOOLS/LICENSE.TXT", "SOURCE/DOSTOOLS/SOURCES.ZIP"])
@@ -55,6 +55,7 @@ DEB_FILES = sorted(["usr/bin/" + p for p in PROGRAMS] + ["usr/share/man/man1/%s.
                       "usr/share/doc/dostools/copyright"])
 # What README.TXT must tell a DOS user, and the Windows one a Windows user.
 README_WORDS = ["TWINSEEK [Device:] [SecondDevice:] [/H] [/S]", "BLINKUP [TopScanLine BottomScanLine] [/D] [/H]",
+                "TWINCHECK [Report] [/H]", "TWINCHEC.EXE",
                 "8191 files", "4000 runs", "80386", "MIT license"]
 WINDOWS_README_WORDS = ["the whole\r\nof the current drive", "set DOS_DRIVES=C=D:\\photos", "8191 files",
                         "4000 runs", "not a comparison of contents"]
@@ -302,6 +303,11 @@ def check_deb(args):
             start_new_session=True)
     if r.returncode != 0 or b"C:\\A.TXT\r\n 5 " not in r.stdout or b"Found 1 runs of multiples." not in r.stdout:
         problems.append("installed twinseek: status %d, output %r" % (r.returncode, r.stdout[-300:]))
+    report = r.stdout
+    r = run([os.path.join(root, "usr/bin/twincheck")], input=report, env=dict(os.environ, DOS_DRIVES="C=" + folder),
+            start_new_session=True)
+    if r.returncode != 0 or b"Run 1: confirmed\r\n" not in r.stdout:
+        problems.append("installed twincheck: status %d, output %r" % (r.returncode, r.stdout[-300:]))
     r = run([os.path.join(root, "usr/bin/blinkup"), "5"], start_new_session=True)
     if r.returncode != 0 or not r.stdout.startswith(b"\r\nToo few numerical parameters."):
         problems.append("installed blinkup: status %d, output %r" % (r.returncode, r.stdout[:200]))

@@ -32,7 +32,7 @@ def listed():
             if line.startswith("left "):
                 left.append(line[len("left "):])
             elif "{" in line:
-                files += [line.format(program=p, PROGRAM=p.upper()) for p in PROGRAMS]
+                files += [line.format(program=p, PROGRAM=p.upper()[:8]) for p in PROGRAMS]
             else:
                 files.append(line)
     return sorted(files), sorted(left)
@@ -86,7 +86,7 @@ def main():
                "share/doc/dostools/README": os.path.join(args.source, "dist", "README")}
     for p in PROGRAMS:
         sources["share/man/man1/%s.1" % p] = os.path.join(args.source, "man", p + ".1")
-        sources["share/dostools/dos/%s.EXE" % p.upper()] = os.path.join(args.dos, p.upper() + ".EXE")
+        sources["share/dostools/dos/%s.EXE" % p.upper()[:8]] = os.path.join(args.dos, p.upper()[:8] + ".EXE")
     for installed, source in sources.items():
         path = os.path.join(top, installed)
         if os.path.exists(path) and not same_bytes(path, source):

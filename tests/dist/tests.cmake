@@ -1,7 +1,7 @@
 # Shipping: the manual pages render without a warning, `make install` installs
 # exactly install.list, the README's size figures hold, and `make dist` makes
 # packages that DOS, FreeDOS and Debian take.
-foreach(page twinseek blinkup)
+foreach(page twinseek twincheck blinkup)
   add_test(NAME man_${page} COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/lint_man.py ${CMAKE_SOURCE_DIR}/man/${page}.1)
 endforeach()
 
@@ -17,7 +17,7 @@ add_test(NAME readme_first_steps
 
 add_test(NAME readme_sizes
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.py ${CMAKE_SOURCE_DIR}/README.md
-                 ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/BLINKUP.EXE)
+                 ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/TWINCHEC.EXE ${DOS_DIR}/BLINKUP.EXE)
 
 # Packages are made from the plain build only.
 if(NOT SANITIZE)

@@ -40,7 +40,8 @@ CLOSING = re.compile(
     rb"[0-2][0-9]:[0-5][0-9]:[0-5][0-9]   ELAPSED: [0-9]{2}:[0-5][0-9]:[0-5][0-9]\.[0-9]{2}\r\n\Z")
 CLOSING_MASK = b" DATE: (date time)   ELAPSED: (elapsed)\r\n"
 
-PROGRAMS = {"twinseek": ("TWINSEEK.EXE", "bin/twinseek"), "blinkup": ("BLINKUP.EXE", "bin/blinkup")}
+PROGRAMS = {"twinseek": ("TWINSEEK.EXE", "bin/twinseek"), "blinkup": ("BLINKUP.EXE", "bin/blinkup"),
+            "twincheck": ("TWINCHEC.EXE", "bin/twincheck")}
 FREE_LETTERS = "GHIJKLMNOPQRSTUVWXY"  # for the copies of `full` cases
 
 
@@ -67,7 +68,7 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:])
                 current = {"name": words[0], "drives": drives, "cases": []}
                 sessions[words[0]] = current
-            elif kind in ("alone", "before", "run", "full", "break"):
+            elif kind in ("alone", "before", "run", "full", "break", "check", "pipe"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
                 current["cases"].append(parse_case(kind, rest, where))
@@ -84,6 +85,9 @@ def parse_case(kind, rest, where):
     before COMMAND"""
     if kind == "before":
         return {"kind": kind, "command": rest, "where": where}
+    if kind in ("check", "pipe"):
+        return {"kind": kind, "program": "twincheck", "arguments": rest.strip(), "where": where, "cursor": None,
+                "heap": None}
     text, _, check = rest.partition("|")
     if kind == "alone":
         m = re.fullmatch(r"\s*status ([0-9]+) output(?: (.*))?", check.rstrip())
@@ -165,7 +169,7 @@ def dos_batch(cases, lane, full_letters, replay=()):
     reading, after the `before` commands of `replay` (those of earlier boots
     of the session), whose outputs are not kept."""
     p, o = lane["programs"], lane["output"]
-    lines = ["@echo off", "C:"] + [program_path(c["command"], p) for c in replay]
+    lines = ["@echo off", "set TEMP=%s:\\" % o, "C:"] + [program_path(c["command"], p) for c in replay]
     for n, case in cases:
         if case["kind"] == "before":
             lines.append(program_path(case["command"], p))
@@ -180,6 +184,18 @@ def dos_batch(cases, lane, full_letters, replay=()):
             # DOS looks for Ctrl-C in every call only with BREAK ON; the
             # marker on the screen tells the runner when to press it.
             lines += ["break on", "echo %s" % break_marker(n)]
+        if case["kind"] == "check":
+            lines.append(("%s:\\TWINSEEK.EXE %s" % (p, case["arguments"])).rstrip() + " >%s:\\%03d.LOG" % (o, n))
+            lines.append("%s:\\TWINCHECK %s:\\%03d.LOG >%s:\\%03d.OUT" % (p, o, n, o, n))
+            lines.append(lane["status"] % (o, n))
+            continue
+        if case["kind"] == "pipe" and not lane["pipes"]:
+            continue
+        if case["kind"] == "pipe":
+            lines.append(("%s:\\TWINSEEK.EXE %s" % (p, case["arguments"])).rstrip()
+                         + " | %s:\\TWINCHECK >%s:\\%03d.OUT" % (p, o, n))
+            lines.append(lane["status"] % (o, n))
+            continue
         exe = PROGRAMS[case["program"]][0]
         target = "%s:\\OUT.TXT" % full_letters[n] if case["kind"] == "full" else "%s:\\%03d.OUT" % (o, n)
         if case["cursor"] is not None:
@@ -219,8 +235,10 @@ def program_folder(build, into):
 
 # How each lane writes the exit status of the program that ran last.
 # Only QEMU's monitor can press a key during a run.
+# DOSBox's shell runs no pipe: it writes the first program's output where
+# the last one's goes.
 DOSBOX_LANE = {"programs": "F", "output": "E", "status": "call E:\\RC.BAT %s:\\%03d.RC", "end": ["exit"],
-               "keys": False}
+               "keys": False, "pipes": False}
 
 
 def run_dosbox(session_dir, build, cases, disks, full_images):
@@ -262,7 +280,7 @@ def dosbox_mount(letter, image, hard_disk):
 # FreeCOM has the status as %ERRORLEVEL%, and a batch of 256 lines per case
 # would cost it a second.
 FREEDOS_LANE = {"programs": "A", "output": "A", "status": "echo %%ERRORLEVEL%%>%s:\\%03d.RC", "end": ["A:\\OFF.COM"],
-                "keys": True}
+                "keys": True, "pipes": True}
 IDE_PLACES = 4
 # mov al,0 / out F4h,al / ret: QEMU's isa-debug-exit device ends QEMU with
 # status 2 * 0 + 1.
@@ -453,6 +471,17 @@ def run_host(build, case, drives, heap=None):
     binary = os.path.join(build, PROGRAMS[case["program"]][1])
     env = dict(os.environ, DOS_DRIVES=";".join("%s=%s" % (k, v) for k, v in drives.items()))
     env.pop("DOS_HEAP_BYTES", None)
+    if case["kind"] in ("check", "pipe"):
+        # TWINSEEK's report, then TWINCHECK on it: named, or on standard input.
+        seek = subprocess.run([os.path.join(build, PROGRAMS["twinseek"][1])] + case["arguments"].split(), env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True, timeout=600)
+        report = os.path.join(os.path.dirname(drives[sorted(drives)[0]]), "host-%s.log" % case["where"].split(":")[-1])
+        with open(report, "wb") as f:
+            f.write(seek.stdout)
+        named = case["kind"] == "check"
+        r = subprocess.run([binary] + ([report] if named else []), env=env, input=b"" if named else seek.stdout,
+                           capture_output=True, start_new_session=True, timeout=600)
+        return r.stdout, r.returncode
     if heap is not None:
         env["DOS_HEAP_BYTES"] = str(heap)
     # A session of its own: no controlling terminal for the cursor controls.
@@ -575,6 +604,8 @@ def check_case(n, case, session_dir, drives, build, full_images, lane):
     label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
     if case["kind"] == "break" and lane == "dosbox":
         return label + " (Ctrl-C: not in the DOSBox lane, where no key can be pressed)", None
+    if case["kind"] == "pipe" and lane == "dosbox":
+        return label + " (a pipe: not in the DOSBox lane, whose shell has none)", None
     problems = []
     dos_out = find_output(out_dir, "%03d.OUT" % n)
     heap = None

@@ -14,9 +14,12 @@ be quoted ("Long File Name.txt"). The first directive is `format`:
         fat32 34272.
     label NAME
     dir PATH [attr=hsr] [stamp=YYYY-MM-DD hh:mm:ss]
-    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE | seed=N]
+    file PATH [size=N] [attr=rhsa] [stamp=...] [fill=BYTE | seed=N] [poke=OFFSET:HEX,...]
         seed=N: bytes of a pseudo-random run of seed N instead of one byte
-        repeated, so that every cluster of the file differs from the others
+        repeated, so that every cluster of the file differs from the others;
+        poke writes the bytes HEX at OFFSET of the file's contents, after
+        the fill; a negative OFFSET counts from the file's end (-1: the last
+        byte).
     many DIR count=N [size=N | size=N+] [attr=...] [stamp=...] [fill=BYTE]
          [name=PATTERN]
         N files named by PATTERN (default F####.DAT: the run of # becomes the
@@ -155,7 +158,7 @@ def parse(path):
             if not rest:
                 fail(where, "%s needs a path" % kind)
             allowed = {"dir": {"attr": "", "stamp": ""},
-                       "file": {"attr": "", "stamp": "", "size": "", "fill": "", "seed": ""},
+                       "file": {"attr": "", "stamp": "", "size": "", "fill": "", "seed": "", "poke": ""},
                        "del": {}}[kind]
             o = options_of(rest[1:], allowed, where)
             parts = split_path(rest[0])
@@ -171,6 +174,7 @@ def parse(path):
             if "seed" in o and "fill" in o:
                 fail(where, "a file takes fill= or seed=, not both")
             fields["seed"] = parse_number(o["seed"], where, "seed") if "seed" in o else None
+            fields["pokes"] = parse_pokes(o.get("poke", ""), fields["size"], where)
         elif kind == "many":
             if not rest:
                 fail(where, "many needs a directory")
@@ -197,6 +201,33 @@ def parse(path):
     if not directives:
         fail(path, "empty description")
     return directives
+
+
+def parse_pokes(text, size, where):
+    """OFFSET:HEX,... as (offset, bytes), each inside a file of size bytes."""
+    pokes = []
+    for item in filter(None, text.split(",")):
+        offset, _, data = item.partition(":")
+        offset = parse_number(offset, where, "poke offset")
+        try:
+            data = bytes.fromhex(data)
+        except ValueError:
+            fail(where, "poke %r: the bytes are not hex" % item)
+        if offset < 0:
+            offset += size
+        if not data or offset < 0 or offset + len(data) > size:
+            fail(where, "poke %r lies outside the file's %d bytes" % (item, size))
+        pokes.append((offset, data))
+    return pokes
+
+
+def file_contents(size, fill, pokes, seed=None):
+    """The bytes of a file: fill, or a pseudo-random run of the seed; then
+    the pokes."""
+    data = bytearray(random.Random(seed).randbytes(size)) if seed is not None else bytearray([fill]) * size
+    for offset, poke in pokes:
+        data[offset:offset + len(poke)] = poke
+    return bytes(data)
 
 
 def many_names(fields):
@@ -309,8 +340,8 @@ class Image:
         for name, size in zip(names, sizes):
             host = os.path.join(folder, name)
             with open(host, "wb") as f:
-                if fields.get("seed") is not None:
-                    f.write(random.Random(fields["seed"]).randbytes(size))
+                if fields.get("seed") is not None or fields.get("pokes"):
+                    f.write(file_contents(size, fields["fill"], fields.get("pokes", ()), fields.get("seed")))
                 elif fields["fill"]:
                     f.write(bytes([fields["fill"]]) * size)
                 else:

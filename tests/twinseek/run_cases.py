@@ -29,6 +29,8 @@ MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
 EXPECTED_DIR = os.path.join(HERE, "expected")
 sys.path.insert(0, os.path.join(ROOT, "tests", "common"))
 from wine import WineSession, windows_path  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests", "images"))
+import mkimage  # noqa: E402
 
 CLOSING = (rb" DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [1-9][0-9]?-"
            rb"(January|February|March|April|May|June|July|August|September|October|November|December)"
@@ -281,7 +283,8 @@ def many_names(opts):
 
 
 def lay_out_folder(desc, out):
-    """Lays out a description as a host folder: names, sizes (sparse files),
+    """Lays out a description as a host folder: names, sizes (sparse files,
+    or the contents that fill and poke give),
     modification times and read-only as a mode without write bits; the other
     attributes and the label have no place there."""
     os.makedirs(out)
@@ -293,8 +296,13 @@ def lay_out_folder(desc, out):
             os.makedirs(p, exist_ok=True)
             stamps.append((p, stamp))
         elif kind == "file":
+            size = int(opts.get("size", "0"), 0)
             with open(p, "wb") as f:
-                f.truncate(int(opts.get("size", "0"), 0))
+                if "fill" in opts or "poke" in opts:
+                    fill = int(opts.get("fill", "0"), 0) & 0xFF
+                    f.write(mkimage.file_contents(size, fill, mkimage.parse_pokes(opts.get("poke", ""), size, desc)))
+                else:
+                    f.truncate(size)
             if "r" in opts.get("attr", "").lower():
                 os.chmod(p, 0o444)
             stamps.append((p, stamp))
@@ -302,10 +310,14 @@ def lay_out_folder(desc, out):
             size = opts.get("size", "0")
             step = 1 if size.endswith("+") else 0
             size = int(size.rstrip("+"))
+            fill = int(opts.get("fill", "0"), 0) & 0xFF
             for n, name in enumerate(many_names(opts)):
                 q = os.path.join(p, name)
                 with open(q, "wb") as f:
-                    f.truncate(size + step * n)
+                    if fill:
+                        f.write(bytes([fill]) * (size + step * n))
+                    else:
+                        f.truncate(size + step * n)
                 stamps.append((q, stamp))
         elif kind == "del":
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)

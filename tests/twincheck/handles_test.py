@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""TWINCHECK with fewer handles than a run has files, and the bytes it reads.
+
+    handles_test.py --binary BIN --probe BIN --twinseek BIN --work DIR --banner-file FILE
+
+The probe is TWINCHECK whose opens beyond TWINCHECK_HANDLES are refused as
+DOS refuses them: with 2, 3 and 5 handles its output and exit status must be
+the program's own with all of them, on the rows of cases.txt below. And it
+counts what it reads: on a drive whose runs all hold the same bytes each file
+is read once, no more; on one of true and false multiples never more than
+the files of the runs hold.
+"""
+import argparse
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("twincheck_cases", os.path.join(HERE, "run_cases.py"))
+cases_module = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(cases_module)
+
+ROWS = ["stamp-stdin", "size-only", "two-drives", "later-image", "flag-names", "control-names", "many-files",
+        "damaged-loop"]
+CAPS = [2, 3, 5]
+CLOSING = re.compile(cases_module.seek.CLOSING)
+
+
+def run(binary, prepared, work, extra):
+    env = dict(prepared["env"], **extra)
+    r = subprocess.run([binary] + prepared["args"], env=env, cwd=work, input=prepared["input"],
+                       capture_output=True, timeout=600)
+    return CLOSING.sub(b"<CLOSING>", r.stdout), r.returncode
+
+
+def counts(path):
+    with open(path) as f:
+        return {k: int(v) for k, v in (line.split() for line in f)}
+
+
+def run_sizes(report):
+    """The sizes of the report's size lines, all together."""
+    return sum(int(m.group(1)) for m in re.finditer(rb"\r\n ([0-9]+) [0-9]{2}-[0-9]{2}-[0-9]{2} ", report))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ("binary", "probe", "twinseek", "work", "banner-file"):
+        ap.add_argument("--" + name, required=True)
+    a = ap.parse_args()
+    work = os.path.abspath(a.work)
+    cases_module.WORK = work
+    cases_module.banners(a.banner_file)
+    sources, cases = cases_module.read_table(os.path.join(HERE, "cases.txt"))
+    by_name = {c["name"]: c for c in cases}
+    faults = []
+    for name in ROWS:
+        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")
+        want = run(os.path.abspath(a.binary), prepared, work, {})
+        for cap in CAPS:
+            got = run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_HANDLES": str(cap)})
+            if got != want:
+                faults.append("%s with %d handles: status %d, output %s the program's (status %d)"
+                              % (name, cap, got[1], "as" if got[0] == want[0] else "unlike", want[1]))
+    # Read once when all match; never more than the runs hold.
+    for name, exact in (("all-confirmed", True), ("stamp-stdin", False), ("many-files", False)):
+        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")
+        log = os.path.join(work, "handles-%s.counts" % name)
+        run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_COUNTS": log})
+        c, total = counts(log), run_sizes(prepared["report"])
+        files = prepared["report"].count(b"\r\n ") - 1
+        if exact and (c["read"] != total or c["opens"] != files):
+            faults.append("%s: %d bytes read in %d opens, not %d bytes in %d" % (name, c["read"], c["opens"], total, files))
+        if not exact and c["read"] > total:
+            faults.append("%s: %d bytes read, more than the %d of the runs' files" % (name, c["read"], total))
+        print("%s: %d bytes read of %d, %d opens" % (name, c["read"], total, c["opens"]))
+    for f in faults:
+        print("FAIL " + f)
+    print("%d faults" % len(faults))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

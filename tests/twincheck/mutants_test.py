@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""A report changed at random is read without a fault: TWINCHECK ends with
+exit status 0, 1 or 2, writes nothing to standard error, in time; and what
+it writes ends with its closing line or with one message and BEL.
+
+    mutants_test.py --binary BIN --twinseek BIN --work DIR --banner-file FILE [--count N]
+
+The mutants (seeded, so each run tries the same) are made from TWINSEEK's
+reports of the table's drives: bytes changed, lines dropped, doubled or cut,
+digits of the sizes changed, the report cut anywhere. Run in the sanitized
+build too, so a read past a buffer is a fault.
+"""
+import argparse
+import importlib.util
+import os
+import random
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("twincheck_cases", os.path.join(HERE, "run_cases.py"))
+cases_module = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(cases_module)
+ENDS = re.compile(rb"(ELAPSED: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}\r\n|\x07)\Z")
+
+
+def mutate(report, rng):
+    lines = report.split(b"\r\n")
+    kind = rng.randrange(6)
+    if kind == 0:
+        data = bytearray(report)
+        for _ in range(rng.randrange(1, 4)):
+            data[rng.randrange(len(data))] = rng.randrange(256)
+        return bytes(data)
+    if kind == 1 and len(lines) > 5:
+        del lines[rng.randrange(3, len(lines))]
+    elif kind == 2:
+        i = rng.randrange(len(lines))
+        lines.insert(i, lines[i])
+    elif kind == 3:
+        i = rng.randrange(len(lines))
+        lines[i] = lines[i][:rng.randrange(len(lines[i]) + 1)]
+    elif kind == 4:
+        sizes = [i for i, l in enumerate(lines) if re.match(rb" [0-9]+ ", l)]
+        if sizes:
+            i = rng.choice(sizes)
+            lines[i] = re.sub(rb"[0-9]", lambda m: str(rng.randrange(10)).encode(), lines[i], count=3)
+    else:
+        return report[:rng.randrange(len(report))]
+    return b"\r\n".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ("binary", "twinseek", "work", "banner-file"):
+        ap.add_argument("--" + name, required=True)
+    ap.add_argument("--count", type=int, default=300)
+    a = ap.parse_args()
+    work = os.path.abspath(a.work)
+    cases_module.WORK = work
+    cases_module.banners(a.banner_file)
+    sources, cases = cases_module.read_table(os.path.join(HERE, "cases.txt"))
+    by_name = {c["name"]: c for c in cases}
+    bases = [cases_module.prepare(by_name[n], sources, os.path.abspath(a.twinseek), work, user="mutants")
+             for n in ("stamp-stdin", "two-drives", "flag-names", "control-names", "many-files")]
+    rng = random.Random(15)
+    faults = []
+    for n in range(a.count):
+        base = rng.choice(bases)
+        report = mutate(base["report"], rng)
+        try:
+            r = subprocess.run([os.path.abspath(a.binary)], input=report, env=base["env"], cwd=work,
+                               capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            faults.append("mutant %d: no end within 60 seconds" % n)
+            continue
+        if r.returncode not in (0, 1, 2) or r.stderr or not ENDS.search(r.stdout):
+            path = os.path.join(work, "mutant-%d.log" % n)
+            with open(path, "wb") as f:
+                f.write(report)
+            faults.append("mutant %d (%s): exit status %d, %r, output ending %r"
+                          % (n, path, r.returncode, r.stderr[:300], r.stdout[-80:]))
+    for f in faults:
+        print("FAIL " + f)
+    print("%d mutants, %d faults" % (a.count, len(faults)))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

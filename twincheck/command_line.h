@@ -1,0 +1,6 @@
+// The command line: the switches /h and /?, and the name of the report.
+#pragma once
+#include "common/shortstring.h"
+
+void ParseCommandLine(ShortString& report, bool& help);
+void WriteHelp();

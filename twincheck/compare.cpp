@@ -1,0 +1,309 @@
+// The files of one size are opened together, as many as the platform gives
+// handles for, and read block by block side by side: at every block the
+// files that have matched so far are split by what the block holds, and a
+// file alone in its class reads no further. So a run whose files all match
+// is read once, file by file, and a file that differs early costs a block.
+//
+// Where a run holds more files than handles, the first file of every group
+// found so far is read again beside the next files; where the groups
+// themselves are more than the handles, each further file is read beside
+// the groups' first files a window at a time.
+#include "twincheck/compare.h"
+#include "platform/file.h"
+#include "twincheck/checker.h"
+#include "twincheck/run_store.h"
+
+static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
+static const uint8_t SideMost = 32;       // files open at once at most
+static const uint16_t BlockStep = 512;    // blocks are whole sectors
+// The first block is small: files that differ at all mostly differ there.
+static const uint16_t FirstBlock = 4096;
+static const uint8_t NoClass = 0xFF;      // a file that has left the comparison
+static const uint16_t NoFile = 0xFFFF;
+
+static_assert(PoolBytes / SideMost >= BlockStep, "every file read side by side has a block of a sector or more");
+
+static uint8_t Pool[PoolBytes];
+// How many files the platform lets the program open at once; lowered for
+// good when it refuses one.
+static uint8_t HandlesMost = SideMost;
+
+struct Slot {
+    uint16_t index;   // the file's entry in the run store
+    uint16_t group;   // 0 while it is to be placed
+    uint16_t handle;
+    uint8_t klass;    // files of one class have matched so far
+    bool open;
+};
+
+static Slot Slots[SideMost];
+static uint8_t SlotCount;
+static uint16_t GroupCount;
+
+static void AddSlot(uint16_t index, uint16_t group) {
+    Slots[SlotCount] = Slot{index, group, 0, 0, false};
+    SlotCount++;
+}
+
+// A file that cannot take part: its verdict, and its group one file less.
+static void Drop(Slot& slot, uint8_t verdict) {
+    RunFile file = LoadRunFile(slot.index);
+    file.verdict = verdict;
+    if (file.group != 0) SaveGroupSize(file.group, (uint16_t)(LoadGroupSize(file.group) - 1));
+    file.group = 0;
+    SaveRunFile(slot.index, file);
+    slot.klass = NoClass;
+    slot.group = 0;
+}
+
+static void CloseSlots() {
+    for (uint8_t i = 0; i < SlotCount; i++) {
+        if (Slots[i].open) FileClose(Slots[i].handle);
+        Slots[i].open = false;
+    }
+}
+
+// False when the platform has no handle left for one of the files: then
+// all are closed again, and HandlesMost is what it gave.
+static bool OpenSlots() {
+    ShortString path;
+    uint8_t opened = 0;
+    for (uint8_t i = 0; i < SlotCount; i++) {
+        Slot& slot = Slots[i];
+        LoadRunPath(slot.index, path);
+        FileStatus status = FileOpen(path, slot.handle);
+        if (status == FileDone) {
+            slot.open = true;
+            opened++;
+        } else if (status == FileNoHandle) {
+            CloseSlots();
+            HandlesMost = opened;
+            return false;
+        } else {
+            Drop(slot, status == FileMissing ? VerdictMissing : VerdictUnreadable);
+        }
+    }
+    return true;
+}
+
+// Whether another file still in the comparison is of the slot's class.
+static bool Matched(uint8_t i) {
+    if (Slots[i].klass == NoClass) return false;
+    for (uint8_t j = 0; j < SlotCount; j++)
+        if (j != i && Slots[j].klass == Slots[i].klass) return true;
+    return false;
+}
+
+static void ReadSideBySide(uint32_t low, uint32_t high) {
+    uint16_t block = (uint16_t)(PoolBytes / SlotCount);
+    block = (uint16_t)(block - block % BlockStep);
+    uint16_t step = block < FirstBlock ? block : FirstBlock;
+    bool reading[SideMost];
+    bool leader[SideMost];
+    uint8_t next[SideMost];
+    while (low != 0 || high != 0) {
+        bool any = false;
+        for (uint8_t i = 0; i < SlotCount; i++) {
+            reading[i] = Matched(i);
+            any = any || reading[i];
+        }
+        if (!any) return;
+        uint16_t count = high == 0 && low < step ? (uint16_t)low : step;
+        step = block;
+        for (uint8_t i = 0; i < SlotCount; i++) {
+            if (!reading[i]) continue;
+            uint16_t got = 0;
+            FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
+            if (status != FileDone || got != count) {
+                // Shorter than its directory entry said: changed while read.
+                Drop(Slots[i], status != FileDone ? VerdictUnreadable : VerdictChanged);
+                reading[i] = false;
+            }
+        }
+        uint8_t fresh = 0;
+        for (uint8_t i = 0; i < SlotCount; i++) {
+            leader[i] = false;
+            if (Slots[i].klass == NoClass) continue;
+            next[i] = NoClass;
+            if (reading[i]) {
+                const uint8_t* bytes = Pool + (uint32_t)i * block;
+                for (uint8_t j = 0; j < i && next[i] == NoClass; j++)
+                    if (leader[j] && Slots[j].klass == Slots[i].klass &&
+                        __builtin_memcmp(Pool + (uint32_t)j * block, bytes, count) == 0)
+                        next[i] = next[j];
+            }
+            if (next[i] == NoClass) {
+                next[i] = fresh++;
+                leader[i] = reading[i];
+            }
+        }
+        for (uint8_t i = 0; i < SlotCount; i++)
+            if (Slots[i].klass != NoClass) Slots[i].klass = next[i];
+        if (low < count) high--;
+        low -= count;
+    }
+}
+
+static void Join(Slot& slot, uint16_t group) {
+    RunFile file = LoadRunFile(slot.index);
+    file.group = group;
+    SaveRunFile(slot.index, file);
+    SaveGroupSize(group, (uint16_t)(LoadGroupSize(group) + 1));
+    slot.group = group;
+}
+
+static void NewGroup(Slot& slot) {
+    GroupCount++;
+    SaveGroupFirst(GroupCount, slot.index);
+    SaveGroupSize(GroupCount, 0);
+    Join(slot, GroupCount);
+}
+
+// After a pass over groups' first files and files to be placed: each of
+// these joins the group whose first file it matched, or the group of the
+// first of them it matched, or begins a group.
+static void PlaceSlots() {
+    for (uint8_t i = 0; i < SlotCount; i++) {
+        Slot& slot = Slots[i];
+        if (slot.klass == NoClass || slot.group != 0) continue;
+        uint16_t group = 0;
+        for (uint8_t j = 0; j < SlotCount && group == 0; j++)
+            if (j != i && Slots[j].klass == slot.klass) group = Slots[j].group;
+        if (group != 0)
+            Join(slot, group);
+        else
+            NewGroup(slot);
+    }
+}
+
+static bool Pending(const RunFile& file, uint32_t low, uint32_t high) {
+    return file.verdict == VerdictToCompare && file.group == 0 && file.sizeLow == low && file.sizeHigh == high;
+}
+
+// A group whose first file dropped out is led by another of its files.
+static void RenewFirsts(uint16_t firstGroup) {
+    for (uint16_t g = firstGroup; g <= GroupCount; g++) {
+        uint16_t first = LoadGroupFirst(g);
+        if (first != NoFile && LoadRunFile(first).verdict == VerdictToCompare) continue;
+        uint16_t found = NoFile;
+        for (uint16_t i = 0; i < RunFileCount() && found == NoFile; i++) {
+            RunFile file = LoadRunFile(i);
+            if (file.verdict == VerdictToCompare && file.group == g) found = i;
+        }
+        SaveGroupFirst(g, found);
+    }
+}
+
+// The files of one size, from the entry from on.
+static void CompareSize(uint16_t from, uint32_t low, uint32_t high) {
+    uint16_t firstGroup = (uint16_t)(GroupCount + 1);
+    for (;;) {
+        while (from < RunFileCount() && !Pending(LoadRunFile(from), low, high)) from++;
+        if (from == RunFileCount()) return;
+        uint8_t most = HandlesMost < SideMost ? HandlesMost : SideMost;
+        if (most < 2) {
+            // Nothing can be read beside anything: none can be told alike.
+            for (uint16_t i = from; i < RunFileCount(); i++) {
+                if (!Pending(LoadRunFile(i), low, high)) continue;
+                SlotCount = 0;
+                AddSlot(i, 0);
+                Drop(Slots[0], VerdictUnreadable);
+            }
+            return;
+        }
+        RenewFirsts(firstGroup);
+        SlotCount = 0;
+        uint16_t live = 0;
+        for (uint16_t g = firstGroup; g <= GroupCount; g++)
+            if (LoadGroupFirst(g) != NoFile) live++;
+        if (live < most) {
+            for (uint16_t g = firstGroup; g <= GroupCount; g++)
+                if (LoadGroupFirst(g) != NoFile) AddSlot(LoadGroupFirst(g), g);
+            for (uint16_t i = from; i < RunFileCount() && SlotCount < most; i++)
+                if (Pending(LoadRunFile(i), low, high)) AddSlot(i, 0);
+            if (!OpenSlots()) continue;
+            ReadSideBySide(low, high);
+            CloseSlots();
+            PlaceSlots();
+            continue;
+        }
+        // More groups than handles: the next file beside a window of them.
+        bool refused = false, placed = false;
+        for (uint16_t g = firstGroup; g <= GroupCount && !placed && !refused;) {
+            SlotCount = 0;
+            AddSlot(from, 0);
+            for (; g <= GroupCount && SlotCount < most; g++)
+                if (LoadGroupFirst(g) != NoFile) AddSlot(LoadGroupFirst(g), g);
+            if (!OpenSlots()) {
+                refused = true;
+                break;
+            }
+            ReadSideBySide(low, high);
+            CloseSlots();
+            if (Slots[0].klass == NoClass) placed = true;
+            for (uint8_t j = 1; j < SlotCount && !placed; j++)
+                if (Slots[j].klass == Slots[0].klass) {
+                    Join(Slots[0], Slots[j].group);
+                    placed = true;
+                }
+        }
+        if (refused) continue;
+        if (!placed) NewGroup(Slots[0]);
+    }
+}
+
+// Groups of one file differ from all others; the rest are numbered in the
+// order of their first file, and every file beyond the first of its group
+// counts to the bytes that copies take.
+static void NameGroups() {
+    for (uint16_t g = 1; g <= GroupCount; g++) SaveGroupFirst(g, 0);
+    uint16_t named = 0;
+    for (uint16_t i = 0; i < RunFileCount(); i++) {
+        RunFile file = LoadRunFile(i);
+        if (file.verdict != VerdictToCompare) continue;
+        uint16_t g = file.group;
+        if (g == 0 || LoadGroupSize(g) < 2) {
+            file.verdict = VerdictDiffers;
+            file.group = 0;
+            SaveRunFile(i, file);
+            continue;
+        }
+        uint16_t number = LoadGroupFirst(g);
+        if (number == 0) {
+            number = ++named;
+            SaveGroupFirst(g, number);
+        } else {
+            uint32_t low = SpareLow + file.sizeLow;
+            SpareHigh += file.sizeHigh + (low < SpareLow ? 1 : 0);
+            SpareLow = low;
+        }
+        file.verdict = VerdictAlike;
+        file.group = number;
+        SaveRunFile(i, file);
+    }
+}
+
+void CompareRun() {
+    ReserveGroups(RunFileCount());
+    GroupCount = 0;
+    for (uint16_t i = 0; i < RunFileCount(); i++) {
+        RunFile file = LoadRunFile(i);
+        if (!Pending(file, file.sizeLow, file.sizeHigh)) continue;
+        if (file.sizeLow == 0 && file.sizeHigh == 0) {
+            // No bytes to read: every empty file is like every other.
+            GroupCount++;
+            SaveGroupFirst(GroupCount, i);
+            SaveGroupSize(GroupCount, 0);
+            for (uint16_t k = i; k < RunFileCount(); k++) {
+                RunFile other = LoadRunFile(k);
+                if (!Pending(other, 0, 0)) continue;
+                other.group = GroupCount;
+                SaveRunFile(k, other);
+                SaveGroupSize(GroupCount, (uint16_t)(LoadGroupSize(GroupCount) + 1));
+            }
+            continue;
+        }
+        CompareSize(i, file.sizeLow, file.sizeHigh);
+    }
+    NameGroups();
+}

@@ -1,0 +1,320 @@
+// The report is read once, front to back, so that standard input serves as
+// well as a file; each run is handed on as soon as its empty line is read.
+#include "twincheck/report_reader.h"
+#include "banner_settings.h"
+#include "common/banner.h"
+#include "common/console.h"
+#include "common/report_lines.h"
+#include "platform/file.h"
+#include "platform/runtime.h"
+#include "twincheck/checker.h"
+#include "twinseek/finder.h"
+
+static const uint16_t InputBytes = 512;
+
+static uint16_t Handle;
+static char Input[InputBytes];
+static uint16_t InputAt, InputCount;
+static bool InputEnded;
+static int32_t LineNumber;        // of the last line read
+static bool LineUnended;          // the last line read had no CR LF: the end came first
+static ReportLine Line;
+static bool InRun;
+static int32_t SummaryRuns;       // the count the summary line gives
+static bool SummaryNone;          // the summary says no multiples were found
+
+static void PutReportName() {
+    if (ReportName.length == 0)
+        Put("standard input");
+    else
+        Put(ReportName);
+}
+
+[[noreturn]] static void Stop() {
+    EndLine();
+    Beep();
+    Halt(StatusNoReport);
+}
+
+[[noreturn]] static void NotAReport() {
+    Put("Line ");
+    PutNumber(LineNumber);
+    Put(" is not a line of a TWINSEEK report");
+    Stop();
+}
+
+[[noreturn]] static void CutShort() {
+    Put("The report ends early, after line ");
+    PutNumber(LineUnended ? LineNumber - 1 : LineNumber);
+    Stop();
+}
+
+[[noreturn]] static void Unreadable() {
+    Put("Report ");
+    PutReportName();
+    Put(" cannot be read");
+    Stop();
+}
+
+void OpenReport(const ShortString& name) {
+    if (name.length == 0) {
+        Handle = FileStandardInput();
+        return;
+    }
+    FileStatus status = FileOpenNamed(name, Handle);
+    if (status == FileDone) return;
+    if (status != FileMissing) Unreadable();
+    Put("Report ");
+    Put(name);
+    Put(" not found");
+    Stop();
+}
+
+// The next byte, or -1 at the end of the report.
+static int NextByte() {
+    if (InputAt == InputCount) {
+        if (InputEnded) return -1;
+        uint16_t got = 0;
+        if (FileRead(Handle, Input, InputBytes, got) != FileDone) Unreadable();
+        InputAt = 0;
+        InputCount = got;
+        if (got == 0) {
+            InputEnded = true;
+            return -1;
+        }
+    }
+    return (uint8_t)Input[InputAt++];
+}
+
+// The next line without its CR LF; false at the end of the report. A last
+// line without CR LF counts, marked LineUnended; a line longer than any of
+// the report's is none of its lines.
+static bool ReadLine() {
+    Line.length = 0;
+    int c = NextByte();
+    if (c < 0) return false;
+    LineNumber++;
+    LineUnended = false;
+    while (c >= 0) {
+        if (c == '\n') NotAReport();
+        if (c == '\r') {
+            int next = NextByte();
+            if (next == '\n') return true;
+            if (next < 0) break;
+            NotAReport();
+        }
+        if (Line.length == ReportLineMost) NotAReport();
+        Line.chars[Line.length++] = (char)c;
+        c = NextByte();
+    }
+    LineUnended = true;
+    return true;
+}
+
+// Every line of the report must come whole, but for an early end's message.
+static void ReadWholeLine() {
+    if (!ReadLine() || LineUnended) CutShort();
+}
+
+static bool LineIs(const ShortString& text) {
+    if (Line.length != text.length) return false;
+    for (int i = 0; i < text.length; i++)
+        if (Line.chars[i] != text.chars[i]) return false;
+    return true;
+}
+
+static bool LineIs(const char* text) { return LineIs(Literal(text)); }
+
+// Whether the line holds text at position at (from 0); at moves past it.
+static bool TakeText(uint16_t& at, const char* text) {
+    uint16_t n = (uint16_t)LiteralLength(text);
+    if (Line.length - at < n) return false;
+    for (uint16_t i = 0; i < n; i++)
+        if (Line.chars[at + i] != text[i]) return false;
+    at = (uint16_t)(at + n);
+    return true;
+}
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole number of up to 64 bits in decimal, no sign, no padding; at moves
+// past it. The number is kept in two halves, as sizes are.
+static bool TakeNumber(uint16_t& at, uint32_t& low, uint32_t& high) {
+    uint16_t from = at;
+    low = 0;
+    high = 0;
+    while (at < Line.length && IsDigit(Line.chars[at])) {
+        // times ten plus the digit, in 16-bit pieces with their carries
+        uint32_t carry = (uint32_t)(Line.chars[at] - '0');
+        uint32_t parts[4] = {low & 0xFFFF, low >> 16, high & 0xFFFF, high >> 16};
+        for (int i = 0; i < 4; i++) {
+            uint32_t v = parts[i] * 10 + carry;
+            parts[i] = v & 0xFFFF;
+            carry = v >> 16;
+        }
+        if (carry != 0) return false;
+        low = parts[0] | parts[1] << 16;
+        high = parts[2] | parts[3] << 16;
+        at++;
+    }
+    if (at == from) return false;
+    return at == from + 1 || Line.chars[from] != '0';
+}
+
+static bool TakeCount(uint16_t& at, int32_t& count) {
+    uint32_t low, high;
+    if (!TakeNumber(at, low, high) || high != 0 || low > 0x7FFFFFFF) return false;
+    count = (int32_t)low;
+    return true;
+}
+
+static bool TakeForm(uint16_t& at, const char* form) {
+    uint16_t n = (uint16_t)LiteralLength(form);
+    if (Line.length - at < n) return false;
+    for (uint16_t i = 0; i < n; i++) {
+        char c = Line.chars[at + i];
+        if (form[i] == '0' ? !IsDigit(c) : c != form[i]) return false;
+    }
+    at = (uint16_t)(at + n);
+    return true;
+}
+
+static bool TakeRoot(uint16_t& at) {
+    if (Line.length - at < 3) return false;
+    char letter = Line.chars[at];
+    if (letter < 'A' || letter > 'Z' || Line.chars[at + 1] != ':' || Line.chars[at + 2] != '\\') return false;
+    at = (uint16_t)(at + 3);
+    return true;
+}
+
+static ShortString BannerLine() {
+    ShortString line = Literal(FinderBanner.Title);
+    for (int i = 0; i < 23; i++) AppendChar(line, CreditText[i]);
+    Append(line, ". ");
+    Append(line, AuthorName());
+    Append(line, ", (Ver. ");
+    Append(line, FinderBanner.Version);
+    Append(line, ") ");
+    Append(line, FinderBanner.ReleaseDate);
+    return line;
+}
+
+// An early end of TWINSEEK's: BEL and its message, after a line of dots or
+// at the start of a line.
+[[noreturn]] static void EndedEarly(uint16_t at) {
+    Put("TWINSEEK ended before its report: ");
+    for (uint16_t i = (uint16_t)(at + 1); i < Line.length; i++) {
+        char c = Line.chars[i];
+        PutChar((uint8_t)c < 0x20 ? '?' : c);
+    }
+    Stop();
+}
+
+void ReadReportHead() {
+    if (!ReadLine()) {
+        Put("Report ");
+        PutReportName();
+        Put(" is empty");
+        Stop();
+    }
+    if (LineUnended || !LineIs(BannerLine())) {
+        Put("Not a TWINSEEK report: line 1 is not its banner");
+        Stop();
+    }
+    ReadWholeLine();
+    if (!LineIs(AffiliationLine)) NotAReport();
+    ReadWholeLine();
+    if (!LineIs(ContactLine())) NotAReport();
+    ReadWholeLine();
+    if (Line.length != 0) NotAReport();
+    InRun = false;
+}
+
+// A run's path line: a root, then bytes from 20h up. What the flags are and
+// where the name ends is told by the drive (twincheck/resolve.cpp).
+static bool IsPathLine() {
+    uint16_t at = 0;
+    if (!TakeRoot(at) || at == Line.length) return false;
+    for (uint16_t i = 0; i < Line.length; i++)
+        if ((uint8_t)Line.chars[i] < 0x20) return false;
+    return true;
+}
+
+static void ReadSummary() {
+    uint16_t at = 0;
+    int32_t files;
+    if (!TakeText(at, ReportCheckedText) || !TakeCount(at, files) || !TakeText(at, ReportFilesText)) NotAReport();
+    if (TakeText(at, ReportFoundText)) {
+        if (!TakeCount(at, SummaryRuns) || !TakeText(at, ReportRunsText) || at != Line.length) NotAReport();
+        SummaryNone = false;
+        return;
+    }
+    if (!TakeText(at, ReportNoneText) || !TakeRoot(at)) NotAReport();
+    if (at != Line.length && (!TakeText(at, ReportAndText) || !TakeRoot(at) || at != Line.length)) NotAReport();
+    SummaryRuns = 0;
+    SummaryNone = true;
+}
+
+static bool FirstBodyLine() { return LineNumber == 5; }
+
+ReportPart ReadReportPart(ReportLine& path, uint32_t& sizeLow, uint32_t& sizeHigh) {
+    for (;;) {
+        if (!ReadLine()) CutShort();
+        bool progress = FirstBodyLine() && Line.length > 0 && (Line.chars[0] == ReportDot || Line.chars[0] == ReportBell);
+        if (!progress) break;
+        uint16_t at = 0;
+        while (at < Line.length && Line.chars[at] == ReportDot) at++;
+        if (at < Line.length && Line.chars[at] == ReportBell) EndedEarly(at);
+        if (at < Line.length) NotAReport();
+        if (LineUnended) CutShort();
+    }
+    if (LineUnended) CutShort();
+    if (Line.length == 0) {
+        InRun = false;
+        return PartRunEnd;
+    }
+    if (!IsPathLine()) {
+        if (InRun) NotAReport();
+        ReadSummary();
+        return PartSummary;
+    }
+    path.length = Line.length;
+    for (uint16_t i = 0; i < Line.length; i++) path.chars[i] = Line.chars[i];
+    ReadWholeLine();
+    uint16_t at = 0;
+    if (Line.length == 0 || Line.chars[0] != ReportSizeLead) NotAReport();
+    at = 1;
+    if (!TakeNumber(at, sizeLow, sizeHigh) || at == Line.length || Line.chars[at] != ReportSizeLead) NotAReport();
+    at++;
+    if (!TakeForm(at, ReportStampForm) || at != Line.length) NotAReport();
+    InRun = true;
+    return PartFile;
+}
+
+void ReadReportTail(int32_t runs) {
+    int32_t summaryLine = LineNumber;
+    if (runs != SummaryRuns || (SummaryNone && runs != 0)) {
+        Put("Line ");
+        PutNumber(summaryLine);
+        Put(" counts ");
+        PutNumber(SummaryRuns);
+        Put(" runs, the report lists ");
+        PutNumber(runs);
+        Stop();
+    }
+    ReadWholeLine();
+    if (Line.length != 0) NotAReport();
+    ReadWholeLine();
+    uint16_t at = 0;
+    if (!TakeText(at, ReportClosingLead) || !TakeText(at, ReportDate)) NotAReport();
+    // The date's words vary in length; the elapsed time closes the line.
+    static const char ElapsedForm[] = "00:00:00.00";
+    uint16_t tail = (uint16_t)(LiteralLength(ReportClosingGap) + LiteralLength(ReportElapsed) + sizeof ElapsedForm - 1);
+    if (Line.length < at + tail) NotAReport();
+    uint16_t end = (uint16_t)(Line.length - tail);
+    for (uint16_t i = at; i < end; i++)
+        if ((uint8_t)Line.chars[i] < 0x20) NotAReport();
+    at = end;
+    if (!TakeText(at, ReportClosingGap) || !TakeText(at, ReportElapsed) || !TakeForm(at, ElapsedForm)) NotAReport();
+    if (ReadLine()) NotAReport();
+}

@@ -1,0 +1,15 @@
+// Finding a file of the report on its drive. A path line is the path and
+// then the flags " h", " r", " s"; a host folder's name may itself end in
+// such a text, and the report shows each control byte of a name as "?". So
+// the line is read by what the drive holds: the name that exists there with
+// the report's size and flags comes first, then one with the size alone.
+#pragma once
+#include "common/shortstring.h"
+#include "twincheck/report_reader.h"
+#include "twincheck/run_store.h"
+
+// Fills file.verdict (VerdictToCompare, VerdictChanged, VerdictMissing, or
+// VerdictUnreadable for a path too long to open)
+// and found, the path to open, from the path line and the report's size in
+// file. A file that an earlier line of the run was found as is passed over.
+void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found);

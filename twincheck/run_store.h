@@ -1,0 +1,46 @@
+// The files of the run being checked, kept in one heap block: for each its
+// path line from the report, its size there, the path it was found by on
+// the drive, and its verdict; and the first file of each group of alike
+// files while the run is compared.
+#pragma once
+#include <stdint.h>
+#include "common/shortstring.h"
+#include "twincheck/report_reader.h"
+
+enum Verdict : uint8_t {
+    VerdictToCompare,   // found with the report's size; its bytes are yet to be read
+    VerdictMissing,     // no such file on the drive
+    VerdictChanged,     // a file of that name, but of another size than the report's
+    VerdictUnreadable,  // found, but it cannot be opened or read to its end
+    VerdictAlike,       // the same bytes as the others of its group
+    VerdictDiffers,     // bytes unlike those of every other file of the run
+};
+
+// The fixed part of a file's entry.
+struct RunFile {
+    uint8_t verdict;
+    uint16_t group;  // VerdictAlike: numbered from 1 in the order of the run
+    uint32_t sizeLow, sizeHigh;
+};
+
+void ReserveRunStore();
+void ReleaseRunStore();
+void BeginRun(int32_t number);
+uint16_t RunFileCount();
+
+// Adds a file; the path found is stored only where it is not the start of
+// the path line (a name with control bytes, which the report shows as ?).
+void AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& found);
+
+RunFile LoadRunFile(uint16_t index);
+void SaveRunFile(uint16_t index, const RunFile& file);
+void LoadRunLine(uint16_t index, ReportLine& line);
+void LoadRunPath(uint16_t index, ShortString& path);
+
+// While the run is compared, two numbers for each of up to count groups:
+// the entry of its first file, and how many files it holds.
+void ReserveGroups(uint16_t count);
+uint16_t LoadGroupFirst(uint16_t group);
+void SaveGroupFirst(uint16_t group, uint16_t index);
+uint16_t LoadGroupSize(uint16_t group);
+void SaveGroupSize(uint16_t group, uint16_t count);
