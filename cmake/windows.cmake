@@ -16,8 +16,11 @@ if(MINGW_CXX AND NOT SANITIZE)
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw64.cmake -DCMAKE_BUILD_TYPE=Release
                -DCMAKE_RULE_MESSAGES=OFF ${WINDOWS_SETTINGS}
     # The test programs and probes are built with the programs: a sub-build
-    # has no share in `make test`'s own targets.
-    BUILD_COMMAND $(MAKE) -C ${WINDOWS_DIR} all cursor_probe path_probe readfile
+    # has no share in `make test`'s own targets. They are named in a second
+    # make, after `all` has brought the sub-build's makefiles up to date, so a
+    # probe new since its last configure is known by then.
+    BUILD_COMMAND $(MAKE) -C ${WINDOWS_DIR} all
+          COMMAND $(MAKE) -C ${WINDOWS_DIR} cursor_probe path_probe readfile
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${WINDOWS_DIR}/twinseek.exe ${WINDOWS_DIR}/blinkup.exe ${WINDOWS_DIR}/twincheck.exe
