@@ -2,7 +2,7 @@
 """The FreeDOS lane's bound follows the work: a boot that waits at a prompt
 (a hang) ends after the stall bound with its screen kept, while a boot that
 runs longer than that bound, working all along, ends of itself and passes.
-The working boot scans 8002 files four times, so that it lasts however few
+The working boot scans 8002 files eight times, so that it lasts however few
 walks the finder takes.
 
     bound_test.py --build BUILD --work DIR
@@ -14,9 +14,10 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# Long enough that a boot slowed by a loaded machine (the kernel's disk probe
-# shows nothing for seconds) is not taken for a hang.
-STALL = 12  # seconds
+# Long enough that a boot slowed by a loaded machine is not taken for a hang:
+# under a full parallel test run the kernel's disk probe (InitDisk) was seen
+# to show nothing and read nothing for more than 12 s.
+STALL = 30  # seconds
 
 TABLE = """\
 image basic {here}/basic.disk
@@ -24,7 +25,7 @@ image second {here}/second.disk
 image empty {here}/empty.disk
 image pairs {here}/pairs.disk
 image runs {here}/runs.disk
-session hang C=empty
+session hang C=empty D=basic
 before pause
 run twinseek
 session work C=runs D=pairs
@@ -34,6 +35,10 @@ run twinseek d:
 run twinseek d: c:
 run twinseek d: /s
 run twinseek /s
+run twinseek c: d:
+run twinseek c: d: /s
+run twinseek d: c: /s
+run twinseek
 """
 
 
@@ -74,7 +79,7 @@ def main():
     print("work: status %d after %.0f s, bound %d s without work" % (r.returncode, took, STALL))
     if r.returncode != 0:
         problems.append("a boot that works all along stopped: " + r.stdout)
-    if took < 2 * STALL:
+    if took < STALL + 10:
         problems.append("the working boot took %.0f s, too short to show that the bound follows the work" % took)
 
     for p in problems:
