@@ -22,22 +22,10 @@ if ! command -v jdupes >/dev/null; then
   fi
 fi
 
-now() { date +%s.%N; }
-# Best wall-clock time of five runs of a command, in seconds.
-best() {
-  local least= start took
-  for _ in 1 2 3 4 5; do
-    start=$(now)
-    "$@" >"$work/out" </dev/null
-    took=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }')
-    if [ -z "$least" ] || awk -v t="$took" -v l="$least" 'BEGIN { exit !(t < l) }'; then least=$took; fi
-  done
-  echo "$least"
-}
+. "$here/timing.sh"
 seek() { DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twinseek"; }
 pipeline() { DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twinseek" | DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twincheck" || [ $? -le 1 ]; }
 baseline() { jdupes -r -q "$1"; }
-ratio() { awk -v f="$1" -v s="$2" 'BEGIN { printf "%.2f", (s > 0 ? f / s : 0) }'; }
 summary() { grep -a -o 'Checked [0-9]* runs of multiples: [0-9]* confirmed, [0-9]* split' "$work/out" || echo '?'; }
 
 desc=$here/twincheck-tree.disk

@@ -19,22 +19,10 @@ include=${INCLUDE:-/usr/include}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-# Best wall-clock time of five runs of a command, in seconds.
-best() {
-  local least= start took
-  for _ in 1 2 3 4 5; do
-    start=$(now)
-    "$@" >"$work/out" </dev/null
-    took=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }')
-    if [ -z "$least" ] || awk -v t="$took" -v l="$least" 'BEGIN { exit !(t < l) }'; then least=$took; fi
-  done
-  echo "$least"
-}
+. "$here/timing.sh"
 finder() { DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twinseek"; }
 walk() { find "$1" -type f -printf '%s %T@\n' | sort | uniq -d; }
 runs() { grep -a -o 'Found [0-9]* runs\|No multiples' "$work/out" || echo '?'; }
-ratio() { awk -v f="$1" -v s="$2" 'BEGIN { printf "%.2f", (s > 0 ? f / s : 0) }'; }
 # A folder drive that cannot watch a directory (DOS_DRIVE_WATCHES=0) reads
 # it again at every search until its last change is a second older than
 # the reading (SettleNanoseconds in platform/host/linux/folder_reading.cpp):
