@@ -46,26 +46,7 @@ def from_notation(text, where):
     lines = seek.expand_loops(text.split("\n"), where)
     if lines and lines[-1] == "":
         lines.pop()
-    out = b""
-    for line in lines:
-        end = b"\r\n"
-        if line.endswith("<EOF>"):
-            line, end = line[:-5], b""
-        for piece in re.split(r"(<[A-Z]+(?::[0-9A-F]+)?>)", line):
-            if piece == "<BANNER>":
-                out += cases_module.BANNERS["seek"]
-            elif piece == "<CLOSING>":
-                out += cases_module.SAMPLE_CLOSING
-            elif piece == "<BEL>":
-                out += b"\x07"
-            elif piece.startswith("<DOTS:"):
-                out += b"." * int(piece[6:-1])
-            elif piece.startswith("<X:"):
-                out += bytes([int(piece[3:5], 16)])
-            else:
-                out += piece.encode("cp437")
-        out += end
-    return out
+    return cases_module.notation_bytes(lines, cases_module.BANNERS["seek"])
 
 
 def judge(label, report, env, twincheck, work):

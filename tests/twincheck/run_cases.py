@@ -144,18 +144,11 @@ def drive_setting(text, sources, work, wine, where):
     return ";".join(mounts)
 
 
-def written_report(name, seek_banner):
-    """A report of reports/: the notation of the expected files, made bytes;
-    a NAME.raw is the bytes as they stand."""
-    if name.endswith(".raw"):
-        with open(os.path.join(REPORTS, name), "rb") as f:
-            return f.read()
-    with open(os.path.join(REPORTS, name), encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
+def notation_bytes(lines, seek_banner):
+    """Lines in the notation of the expected files (<BANNER>, <CLOSING>,
+    <BEL>, <DOTS:N>, <X:HH>, <EOF>) as the bytes they stand for."""
     out = b""
-    for n, line in enumerate(lines):
+    for line in lines:
         end = b"\r\n"
         if line.endswith("<EOF>"):
             line, end = line[:-5], b""
@@ -174,6 +167,19 @@ def written_report(name, seek_banner):
                 out += piece.encode("cp437")
         out += end
     return out
+
+
+def written_report(name, seek_banner):
+    """A report of reports/: the notation of the expected files, made bytes;
+    a NAME.raw is the bytes as they stand."""
+    if name.endswith(".raw"):
+        with open(os.path.join(REPORTS, name), "rb") as f:
+            return f.read()
+    with open(os.path.join(REPORTS, name), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return notation_bytes(lines, seek_banner)
 
 
 # ------------------------------------------------------------------- running
