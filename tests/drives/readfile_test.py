@@ -12,9 +12,9 @@ import argparse
 import os
 import re
 import shutil
-import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -429,14 +429,24 @@ def folder_reads(runner, checks, work):
         f.write(b"locked")
     os.chmod(locked, 0)
     if os.geteuid() == 0 and runner.wine is None and shutil.which("setpriv"):
-        os.chmod(work, os.stat(work).st_mode | stat.S_IXOTH)
-        for d in (os.path.join(work, "folder"), top):
-            os.chmod(d, 0o755)
-        prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
-        def locked_one():
-            got, status = runner.run(["C:\\locked.txt"], drives, prefix=prefix)
-            return None if status == "unreadable" and not got else "gave %s, %d bytes" % (status, len(got))
-        checks.check("folder drive: a file the user may not read", locked_one)
+        # The other user runs a copy of the program, on a drive and from a
+        # folder it can reach: the build may lie below a folder only its
+        # owner may enter.
+        reach = tempfile.mkdtemp(prefix="readfile-locked-")
+        try:
+            os.chmod(reach, 0o755)
+            os.makedirs(os.path.join(reach, "drive"))
+            shutil.copy(locked, os.path.join(reach, "drive"))
+            os.chmod(os.path.join(reach, "drive", "locked.txt"), 0)
+            other = Runner(shutil.copy(runner.program, reach))
+            prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+            def locked_one():
+                got, status = other.run(["C:\\locked.txt"], "C=" + os.path.join(reach, "drive"), cwd=reach,
+                                        prefix=prefix)
+                return None if status == "unreadable" and not got else "gave %s, %d bytes" % (status, len(got))
+            checks.check("folder drive: a file the user may not read", locked_one)
+        finally:
+            shutil.rmtree(reach)
     elif os.geteuid() != 0 and runner.wine is None:
         checks.check("folder drive: a file the user may not read",
                      lambda: expect(runner, drives, ["C:\\locked.txt"], "unreadable", None))

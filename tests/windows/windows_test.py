@@ -291,13 +291,13 @@ def unreadable(args, checks):
         line = b"twinseek: cannot read C:\\locked: Permission denied\n"
         with WineSession(uid) as wine:
             env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + top)
-            linux = subprocess.run(wine.runner + [linux_program], env=env, capture_output=True)
+            linux = subprocess.run(wine.runner + [linux_program], env=env, capture_output=True, cwd=programs)
             plain = subprocess.run(wine.runner + [linux_program], env=dict(env, DOS_DRIVES="C=" + empty),
-                                   capture_output=True)
+                                   capture_output=True, cwd=programs)
             env["DOS_DRIVES"] = "C=" + windows_path(top)
-            got = wine.run([windows_program], env=env, capture_output=True, timeout=120)
+            got = wine.run([windows_program], env=env, capture_output=True, timeout=120, cwd=programs)
             env["DOS_DRIVES"] = "C=" + windows_path(locked)
-            root = wine.run([windows_program], env=env, capture_output=True, timeout=120)
+            root = wine.run([windows_program], env=env, capture_output=True, timeout=120, cwd=programs)
         checks.same("an unreadable directory is skipped", (masked(linux.stdout), False),
                     (masked(got.stdout), b"a.txt" in got.stdout))
         checks.same("the report is that of the tree with the directory empty", masked(plain.stdout),
