@@ -5,7 +5,8 @@
 //          path is stored (1), the path line, the path found if stored
 //   at the end: one 4-byte offset per entry, the first entry's last
 //   between the two, while the run is compared: per group, its first entry
-//          (2) and its count of files (2)
+//          (2) and its count of files (2); before that, per entry, the
+//          digest of its file's identity (4)
 #include "twincheck/run_store.h"
 #include "common/console.h"
 #include "platform/heap.h"
@@ -166,3 +167,26 @@ uint16_t LoadGroupFirst(uint16_t group) { return LoadGroupValue(group, 0); }
 void SaveGroupFirst(uint16_t group, uint16_t index) { SaveGroupValue(group, 0, index); }
 uint16_t LoadGroupSize(uint16_t group) { return LoadGroupValue(group, 2); }
 void SaveGroupSize(uint16_t group, uint16_t count) { SaveGroupValue(group, 2, count); }
+
+void ReserveIdentities(uint16_t count) {
+    if (RunBlock.size - 4 * (uint32_t)Count - Used < 4 * (uint32_t)count) OutOfMemory();
+    Groups = Used;
+}
+
+void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests) {
+    uint8_t at[4 * 64];
+    while (count > 0) {
+        uint16_t n = count < 64 ? count : 64;
+        HeapRead(RunBlock, Groups + 4 * (uint32_t)from, at, (uint16_t)(4 * n));
+        for (uint16_t i = 0; i < n; i++) digests[i] = Load32(at + 4 * i);
+        digests += n;
+        from = (uint16_t)(from + n);
+        count = (uint16_t)(count - n);
+    }
+}
+
+void SaveIdentity(uint16_t index, uint32_t digest) {
+    uint8_t at[4];
+    Save32(at, digest);
+    HeapWrite(RunBlock, Groups + 4 * (uint32_t)index, at, 4);
+}

@@ -14,6 +14,8 @@ enum Verdict : uint8_t {
     VerdictUnreadable,  // found, but it cannot be opened or read to its end
     VerdictAlike,       // the same bytes as the others of its group
     VerdictDiffers,     // bytes unlike those of every other file of the run
+    VerdictSameFile,    // the file of an earlier line, by another name: no copy of it
+    VerdictCrossLinked, // a FAT entry whose clusters are also another line's: neither can go
 };
 
 // The fixed part of a file's entry.
@@ -44,3 +46,9 @@ uint16_t LoadGroupFirst(uint16_t group);
 void SaveGroupFirst(uint16_t group, uint16_t index);
 uint16_t LoadGroupSize(uint16_t group);
 void SaveGroupSize(uint16_t group, uint16_t count);
+
+// Before the run is compared, one number for each of its files: a digest of
+// the file's identity, 0 where none is known (twincheck/identity.cpp).
+void ReserveIdentities(uint16_t count);
+void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests);
+void SaveIdentity(uint16_t index, uint32_t digest);

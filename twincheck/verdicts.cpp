@@ -35,6 +35,12 @@ static void WriteVerdict(const RunFile& file) {
     case VerdictChanged:
         Append(text, "size changed");
         break;
+    case VerdictSameFile:
+        Append(text, "same file");
+        break;
+    case VerdictCrossLinked:
+        Append(text, "cross-linked");
+        break;
     default:
         Append(text, "unreadable");
         break;

@@ -175,3 +175,32 @@ uint16_t CurrentDirectory(uint8_t drive, ShortString& path) {
     Append(path, ":\\");
     return 0;
 }
+
+static bool SameIdentity(const uint32_t a[4], const uint32_t b[4]) {
+    for (int i = 0; i < 4; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Folders by the identity of their roots and of the folders above b's;
+// images by the identity of the image file.
+DriveKinship KinshipOfDrives(char a, char b) {
+    Drive* first = MountedDrive(a);
+    Drive* second = MountedDrive(b);
+    if (first == nullptr || second == nullptr || first == second) return DrivesApart;
+    if (first->fat != nullptr || second->fat != nullptr) {
+        bool one = first->fat != nullptr && second->fat != nullptr && first->fat->identified &&
+                   second->fat->identified && SameIdentity(first->fat->identity, second->fat->identity);
+        return one ? DrivesOne : DrivesApart;
+    }
+    uint32_t top[4], id[4];
+    if (!HostPathIdentity(first->folder->root, top)) return DrivesApart;
+    std::string path = second->folder->root;
+    if (HostPathIdentity(path, id) && SameIdentity(top, id)) return DrivesOne;
+    for (;;) {
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 == path.size()) return DrivesApart;
+        path.resize(slash == 0 || path[slash - 1] == ':' ? slash + 1 : slash);
+        if (HostPathIdentity(path, id) && SameIdentity(top, id)) return DriveWithin;
+    }
+}

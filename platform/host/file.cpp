@@ -42,7 +42,7 @@ static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& hand
     return FileDone;
 }
 
-FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
+static FileStatus OpenOnDrive(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     FatVolume* fat;
@@ -51,7 +51,7 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
     if (!DriveOfPath(path, fat, folder, split)) return FileMissing;
     if (fat != nullptr) {
         OpenFile& file = Files[place];
-        FileStatus status = FatOpenFile(*fat, split, file.fat);
+        FileStatus status = FatOpenFile(*fat, split, file.fat, identity);
         if (status != FileDone) return status;
         file.kind = OpenFat;
         file.volume = fat;
@@ -62,7 +62,24 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
     uint8_t attribute;
     if (FolderFileOf(*folder, split, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
-    return OpenOnHost(host, true, handle, place);
+    FileStatus status = OpenOnHost(host, true, handle, place);
+    if (status != FileDone || identity == nullptr) return status;
+    *identity = FileIdentity{};
+    uint32_t id[4];
+    if (HostFileIdentity(Files[place].host, id)) {
+        identity->kind = IdentityHost;
+        identity->medium[0] = id[0];
+        identity->medium[1] = id[1];
+        identity->entry[0] = id[2];
+        identity->entry[1] = id[3];
+    }
+    return FileDone;
+}
+
+FileStatus FileOpen(const ShortString& path, uint16_t& handle) { return OpenOnDrive(path, handle, nullptr); }
+
+FileStatus FileOpen(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
+    return OpenOnDrive(path, handle, &identity);
 }
 
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {

@@ -46,6 +46,13 @@ FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file);
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);
 intptr_t HostStandardInput();
 
+// The identity of an open host file, or of what a path names: the volume
+// in id[0..1] and the file's number there in id[2..3] (Linux: device and
+// inode; Windows: volume serial number and file index). False when the
+// system does not tell it.
+bool HostFileIdentity(intptr_t file, uint32_t id[4]);
+bool HostPathIdentity(const std::string& path, uint32_t id[4]);
+
 enum HostPathKind { HostMissing, HostPlainFile, HostFolder, HostOther };
 HostPathKind KindOfPath(const std::string& path, std::string& why);
 // A folder's absolute path, links resolved, without a closing '/' unless it

@@ -137,9 +137,12 @@ def drive_setting(text, sources, work, wine, where):
     mounts = []
     for word in text.split():
         letter, _, name = word.partition("=")
+        name, _, below = name.partition("/")
         if name not in sources:
             raise CaseError("%s: no image or folder %s" % (where, name))
         path = build_source(sources[name], work)
+        if below:
+            path = os.path.join(path, below)
         mounts.append("%s=%s" % (letter, windows_path(path) if wine else path))
     return ";".join(mounts)
 

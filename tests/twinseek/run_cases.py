@@ -170,6 +170,10 @@ def apply_edits(data, edits, where):
                     data[at + 22:at + 24] = int(v, 0).to_bytes(2, "little")
                 elif k == "attr":
                     data[at + 11] = int(v, 0)
+                elif k == "name":
+                    # The eleven bytes as given, lower case kept: what no DOS writes.
+                    base, _, ext = v.partition(".")
+                    data[at:at + 11] = (base.ljust(8) + ext.ljust(3)).encode("ascii")
                 elif k == "cluster":
                     c = cluster_of(data, v, where) if not v[:1].isdigit() else int(v, 0)
                     data[at + 26:at + 28] = (c & 0xFFFF).to_bytes(2, "little")
@@ -321,6 +325,9 @@ def lay_out_folder(desc, out):
                 stamps.append((q, stamp))
         elif kind == "del":
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+        elif kind == "link":
+            # A folder's alone: a second name of the file to=PATH.
+            os.link(os.path.join(out, opts["to"].replace("\\", "/")), p)
     for p, stamp in reversed(stamps):
         if os.path.exists(p):
             t = unix_time(stamp)

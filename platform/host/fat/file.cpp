@@ -35,8 +35,41 @@ static bool ChainRuns(FatVolume& volume, uint32_t first, uint32_t clusters, std:
     return whole;
 }
 
+// The cluster where the whole chain from `first` ends: the last before its
+// end mark or a link out of the data clusters. Chains that meet share
+// their end; one that loops ends, for every chain run into the loop alike,
+// at the loop's lowest cluster.
+static uint32_t ChainEnd(FatVolume& volume, uint32_t first) {
+    if (volume.seen.empty()) volume.seen.assign(volume.clusterLimit / 64 + 1, 0);
+    std::vector<uint32_t> walked;
+    uint32_t c = first, end = 0;
+    for (; DataCluster(volume, c) && !Marked(volume, c); c = NextCluster(volume, c)) {
+        volume.seen[c / 64] |= 1ull << (c % 64);
+        walked.push_back(c);
+        end = c;
+    }
+    if (DataCluster(volume, c)) {
+        size_t k = walked.size();
+        while (k > 0 && walked[k - 1] != c) k--;
+        for (end = c; k < walked.size(); k++)
+            if (walked[k] < end) end = walked[k];
+    }
+    for (uint32_t w : walked) volume.seen[w / 64] &= ~(1ull << (w % 64));
+    return end;
+}
+
+static void IdentityOf(FatVolume& volume, const FatListed& entry, FileIdentity& identity) {
+    identity = FileIdentity{};
+    if (!volume.identified) return;
+    identity.kind = IdentityFat;
+    for (int i = 0; i < 4; i++) identity.medium[i] = volume.identity[i];
+    identity.entry[0] = (uint32_t)entry.place;
+    identity.entry[1] = (uint32_t)(entry.place >> 32);
+    identity.chain = ChainEnd(volume, entry.cluster);
+}
+
 // A directory is refused as DOS refuses it (access denied).
-FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file) {
+FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file, FileIdentity* identity) {
     uint16_t code;
     const FatListed* entry = FatEntryOf(volume, path, code);
     if (entry == nullptr) return FileMissing;
@@ -51,6 +84,7 @@ FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file)
         file.runs.clear();
         return FileUnreadable;
     }
+    if (identity != nullptr) IdentityOf(volume, *entry, *identity);
     return FileDone;
 }
 
