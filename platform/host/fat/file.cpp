@@ -9,55 +9,6 @@
 #include "platform/attributes.h"
 #include "platform/host/fat/fat.h"
 
-static bool Marked(const FatVolume& volume, uint32_t c) { return volume.seen[c / 64] >> (c % 64) & 1; }
-
-// The first `clusters` clusters of the chain from `first`, as runs; false
-// when the chain ends or loops before them.
-static bool ChainRuns(FatVolume& volume, uint32_t first, uint32_t clusters, std::vector<FatRun>& runs) {
-    runs.clear();
-    if (volume.seen.empty()) volume.seen.assign(volume.clusterLimit / 64 + 1, 0);
-    bool whole = true;
-    uint32_t c = first;
-    for (uint32_t k = 0; k < clusters; k++) {
-        if (k > 0) c = NextCluster(volume, c);
-        if (!DataCluster(volume, c) || Marked(volume, c)) {
-            whole = false;
-            break;
-        }
-        volume.seen[c / 64] |= 1ull << (c % 64);
-        if (!runs.empty() && runs.back().first + runs.back().count == c)
-            runs.back().count++;
-        else
-            runs.push_back(FatRun{c, 1});
-    }
-    for (const FatRun& run : runs)
-        for (uint32_t i = 0; i < run.count; i++) volume.seen[(run.first + i) / 64] &= ~(1ull << ((run.first + i) % 64));
-    return whole;
-}
-
-// The cluster where the whole chain from `first` ends: the last before its
-// end mark or a link out of the data clusters. Chains that meet share
-// their end; one that loops ends, for every chain run into the loop alike,
-// at the loop's lowest cluster.
-static uint32_t ChainEnd(FatVolume& volume, uint32_t first) {
-    if (volume.seen.empty()) volume.seen.assign(volume.clusterLimit / 64 + 1, 0);
-    std::vector<uint32_t> walked;
-    uint32_t c = first, end = 0;
-    for (; DataCluster(volume, c) && !Marked(volume, c); c = NextCluster(volume, c)) {
-        volume.seen[c / 64] |= 1ull << (c % 64);
-        walked.push_back(c);
-        end = c;
-    }
-    if (DataCluster(volume, c)) {
-        size_t k = walked.size();
-        while (k > 0 && walked[k - 1] != c) k--;
-        for (end = c; k < walked.size(); k++)
-            if (walked[k] < end) end = walked[k];
-    }
-    for (uint32_t w : walked) volume.seen[w / 64] &= ~(1ull << (w % 64));
-    return end;
-}
-
 static void IdentityOf(FatVolume& volume, const FatListed& entry, FileIdentity& identity) {
     identity = FileIdentity{};
     if (!volume.identified) return;
@@ -65,7 +16,7 @@ static void IdentityOf(FatVolume& volume, const FatListed& entry, FileIdentity& 
     for (int i = 0; i < 4; i++) identity.medium[i] = volume.identity[i];
     identity.entry[0] = (uint32_t)entry.place;
     identity.entry[1] = (uint32_t)(entry.place >> 32);
-    identity.chain = ChainEnd(volume, entry.cluster);
+    identity.chain = FatChainEnd(volume, entry.cluster);
 }
 
 // A directory is refused as DOS refuses it (access denied).
@@ -80,7 +31,7 @@ FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file,
     file.runStart = 0;
     file.damaged = false;
     uint32_t clusters = (uint32_t)(((uint64_t)file.size + volume.clusterBytes - 1) / volume.clusterBytes);
-    if (!ChainRuns(volume, entry->cluster, clusters, file.runs)) {
+    if (FatChainRuns(volume, entry->cluster, clusters, file.runs) < clusters) {
         file.runs.clear();
         return FileUnreadable;
     }
