@@ -11,6 +11,7 @@
 #include "twincheck/compare.h"
 #include "platform/file.h"
 #include "twincheck/checker.h"
+#include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
 static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
@@ -114,6 +115,7 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             if (!reading[i]) continue;
             uint16_t got = 0;
             FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
+            ProgressRead(got);
             if (status != FileDone || got != count) {
                 // Shorter than its directory entry said: changed while read.
                 Drop(Slots[i], status != FileDone ? VerdictUnreadable : VerdictChanged);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform/host/folder/folder.h"
+#include "platform/host/host.h"
 #include "platform/host/os.h"
 
 // Where a folder search keeps its place in the record. A search for one
@@ -108,6 +109,7 @@ static void TellUnreadable(FolderDrive& drive, FolderListing& listing, const std
     for (size_t i = 0; i < count && i < parts.size(); i++) line += "\\" + parts[i];
     if (count == 0 || parts.empty()) line += "\\";
     line += ": " + listing.failure + "\n";
+    EraseProgress();
     WriteError(line.data(), (unsigned)line.size());
 }
 
