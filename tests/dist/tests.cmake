@@ -16,8 +16,10 @@ add_test(NAME readme_first_steps
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/first_steps.py --build ${CMAKE_BINARY_DIR})
 
 add_test(NAME readme_sizes
-         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.py ${CMAKE_SOURCE_DIR}/README.md
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.py ${CMAKE_SOURCE_DIR}/docs/dos.md
                  ${DOS_DIR}/TWINSEEK.EXE ${DOS_DIR}/TWINCHEC.EXE ${DOS_DIR}/BLINKUP.EXE)
+
+add_test(NAME readme_links COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_links.py ${CMAKE_SOURCE_DIR})
 
 # Packages are made from the plain build only.
 if(NOT SANITIZE)
