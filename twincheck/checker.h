@@ -5,7 +5,7 @@
 #include "common/shortstring.h"
 
 // The banner's values; the Linux build's --version and --help show them too.
-inline constexpr BannerValues CheckerBanner = {"TWINCHECK", "1.0", "Thu 24-Dec-2026"};
+inline constexpr BannerValues CheckerBanner = {"TWINCHECK", "1.0a", "Thu 24-Dec-2026"};
 
 // Exit statuses: every run confirmed, some run split, no report to check.
 enum : uint8_t {

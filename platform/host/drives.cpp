@@ -26,7 +26,7 @@ static Drive Drives[26];
 static char CurrentLetter = 'C';
 
 [[noreturn]] static void BadEntry(const std::string& entry, const std::string& why) {
-    std::string line = "DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
+    std::string line = ProgramName() + ": DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
     WriteError(line.data(), (unsigned)line.size());
     exit(2);
 }
