@@ -32,7 +32,7 @@ void HintMappedDrives(const std::vector<std::string>& arguments) {
     if (ProgramHelp.MappedCommand == nullptr) return;
     for (const std::string& word : arguments) {
         // A switch of the programs (/s, /h) is no path a user meant.
-        if (DriveName(word) || (word.size() == 2 && word[0] == '/')) continue;
+        if (DriveName(word) || (word.size() <= 2 && word[0] == '/')) continue;
         std::string why;
         HostPathKind kind = KindOfPath(word, why);
         const char* what = kind == HostFolder                         ? "a folder"
