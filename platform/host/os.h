@@ -47,6 +47,8 @@ FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file);
 // over at a time.
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);
 intptr_t HostStandardInput();
+// Whether standard input is a terminal (a console on Windows).
+bool HostInputIsConsole();
 
 enum HostPathKind { HostMissing, HostPlainFile, HostFolder, HostOther };
 HostPathKind KindOfPath(const std::string& path, std::string& why);

@@ -185,6 +185,8 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 
 intptr_t HostStandardInput() { return 0; }
 
+bool HostInputIsConsole() { return isatty(0) != 0; }
+
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {

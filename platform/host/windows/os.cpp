@@ -173,6 +173,12 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 
 intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); }
 
+// A console has a mode; NUL, a file and a pipe have none.
+bool HostInputIsConsole() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
     DWORD a = GetFileAttributesW(SystemPath(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
