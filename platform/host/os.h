@@ -58,6 +58,9 @@ bool RealFolder(const std::string& path, std::string& real, std::string& why);
 
 // The program's own name, as its lines on standard error begin.
 std::string ProgramName();
+// The command line, in the system's shell, that runs command with path
+// mapped as drive C: by DOS_DRIVES.
+std::string MappedDriveCommand(const std::string& path, const char* command);
 
 // The drives served without DOS_DRIVES: letter and folder of each, "" ends
 // the list; returns the current drive's letter.

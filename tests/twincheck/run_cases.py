@@ -300,7 +300,7 @@ def banners(path):
     seek_banner = seek.banner_bytes(path)
     lines = seek_banner.split(b"\r\n")
     lines[0] = lines[0].replace(b"TWINSEEK", b"TWINCHECK", 1).replace(
-        b"(Ver. 1.0a) Sat 26-Oct-96", b"(Ver. 1.0) Thu 24-Dec-2026")
+        b"(Ver. 1.0a) Sat 26-Oct-96", b"(Ver. 1.0a) Thu 24-Dec-2026")
     BANNERS.update({"seek": seek_banner, "check": b"\r\n".join(lines)})
     return BANNERS
 

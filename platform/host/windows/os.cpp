@@ -206,6 +206,12 @@ char DefaultDrives(std::string roots[26]) {
 }
 
 // The program file's name without its folder and its ".exe".
+// cmd sets a variable in a command of its own: `set X=Y && twinseek` would
+// give X a closing blank.
+std::string MappedDriveCommand(const std::string& path, const char* command) {
+    return "set DOS_DRIVES=C=" + path + ", then " + command;
+}
+
 std::string ProgramName() {
     std::wstring file(MAX_PATH, L'\0');
     DWORD n;
