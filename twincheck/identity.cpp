@@ -80,7 +80,6 @@ static void Mark(uint16_t index, uint8_t verdict) {
 
 void FindSameFiles() {
     uint16_t count = RunFileCount();
-    ReserveIdentities(count);
     uint32_t digests[DigestBlock];
     for (uint16_t i = 0; i < count; i++) {
         FileIdentity id;
