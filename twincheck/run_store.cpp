@@ -27,7 +27,8 @@ enum {
 static const uint32_t StoreLeast = 4096;
 
 static HeapBlock RunBlock;
-static uint32_t Used;       // bytes of entries
+static uint32_t Notes;      // bytes of notes that outlive their runs, at the start
+static uint32_t Used;       // bytes of notes and entries
 static uint16_t Count;      // entries
 static uint32_t Groups;     // where the group table starts
 static int32_t RunNumber;
@@ -72,7 +73,7 @@ void ReleaseRunStore() { HeapRelease(RunBlock); }
 
 void BeginRun(int32_t number) {
     RunNumber = number;
-    Used = 0;
+    Used = Notes;
     Count = 0;
 }
 
@@ -166,3 +167,14 @@ uint16_t LoadGroupFirst(uint16_t group) { return LoadGroupValue(group, 0); }
 void SaveGroupFirst(uint16_t group, uint16_t index) { SaveGroupValue(group, 0, index); }
 uint16_t LoadGroupSize(uint16_t group) { return LoadGroupValue(group, 2); }
 void SaveGroupSize(uint16_t group, uint16_t count) { SaveGroupValue(group, 2, count); }
+
+uint32_t NoteBytes() { return Notes; }
+
+void NoteOverEntry(uint16_t index, const void* note, uint16_t count) {
+    uint32_t end = index + 1 < Count ? EntryAt((uint16_t)(index + 1)) : Used;
+    if (index >= Count || Notes + count > end) RuntimeError(204);
+    HeapWrite(RunBlock, Notes, note, count);
+    Notes += count;
+}
+
+void ReadNote(uint32_t at, void* to, uint16_t count) { HeapRead(RunBlock, at, to, count); }

@@ -7,6 +7,8 @@
 #include "twincheck/checker.h"
 #include "twincheck/command_line.h"
 #include "twincheck/compare.h"
+#include "twincheck/compare_mode.h"
+#include "twincheck/removal_script.h"
 #include "twincheck/report_reader.h"
 #include "twincheck/resolve.h"
 #include "twincheck/run_store.h"
@@ -14,6 +16,8 @@
 
 ShortString ReportName = {};
 bool HelpWanted = false;
+bool ScriptWanted = false;
+bool CompareWanted = false;
 int32_t RunsChecked = 0;
 int32_t RunsConfirmed = 0;
 uint32_t SpareLow = 0;
@@ -39,16 +43,21 @@ static bool ReadRun(int32_t number) {
 
 void ProgramMain() {
     StartSeconds = SecondsSinceMidnight();
-    WriteBanner(Literal(CheckerBanner.Title), Literal(CheckerBanner.Version), Literal(CheckerBanner.ReleaseDate));
-    Put(ContactLine());
-    EndLine();
+    // A script or a comparison is no report: no banner above it.
+    bool banner = BannerWanted();
+    if (banner) {
+        WriteBanner(Literal(CheckerBanner.Title), Literal(CheckerBanner.Version), Literal(CheckerBanner.ReleaseDate));
+        Put(ContactLine());
+        EndLine();
+    }
 
     ParseCommandLine(ReportName, HelpWanted);
     if (HelpWanted) {
         WriteHelp();
         Halt(StatusConfirmed);
     }
-    EndLine();
+    if (CompareWanted) CompareNamedFiles();
+    if (banner) EndLine();
 
     OpenReport(ReportName);
     ReadReportHead();
@@ -57,9 +66,18 @@ void ProgramMain() {
     while (ReadRun(runs + 1)) {
         runs++;
         CompareRun();
-        WriteRunVerdicts(runs);
+        if (ScriptWanted)
+            NoteRunRemovals();
+        else
+            WriteRunVerdicts(runs);
     }
     ReadReportTail(runs);
+    if (ScriptWanted) {
+        // The script is written whole: whatever the runs, status 0.
+        WriteRemovalScript();
+        ReleaseRunStore();
+        Halt(StatusConfirmed);
+    }
     ReleaseRunStore();
     WriteSummary();
 

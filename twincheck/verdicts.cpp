@@ -18,9 +18,7 @@ static bool Confirmed() {
     return true;
 }
 
-static void WriteVerdict(const RunFile& file) {
-    ShortString text;
-    Store(text, " ");
+void VerdictWords(const RunFile& file, ShortString& text) {
     switch (file.verdict) {
     case VerdictAlike:
         Append(text, "same ");
@@ -39,6 +37,12 @@ static void WriteVerdict(const RunFile& file) {
         Append(text, "unreadable");
         break;
     }
+}
+
+static void WriteVerdict(const RunFile& file) {
+    ShortString text;
+    Store(text, " ");
+    VerdictWords(file, text);
     while (text.length < VerdictWidth) AppendChar(text, ' ');
     AppendChar(text, ' ');
     Put(text);

@@ -20,6 +20,7 @@ static const int FatPatternMost = 79;
 struct Drive {
     FatVolume* fat;
     FolderDrive* folder;
+    std::string source;  // the image file or the folder, as the host names it
 };
 
 static Drive Drives[26];
@@ -37,6 +38,8 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     if (kind == HostMissing) return false;
     if (kind == HostPlainFile) {
         drive.fat = OpenFatImage(path, why);
+        // RealFolder resolves a file's path as well as a folder's.
+        if (drive.fat != nullptr && !RealFolder(path, drive.source, why)) drive.source = path;
         return drive.fat != nullptr;
     }
     if (kind != HostFolder) {
@@ -46,6 +49,7 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     std::string real;
     if (!RealFolder(path, real, why)) return false;
     drive.folder = OpenFolder(real, letter);
+    drive.source = real;
     return true;
 }
 
@@ -164,6 +168,13 @@ bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder,
     SplitPath(text, 255, path);
     fat = drive->fat;
     folder = drive->folder;
+    return true;
+}
+
+bool DriveSource(const ShortString& text, std::string& source) {
+    Drive* drive = MountedDrive(LetterOf(text));
+    if (drive == nullptr) return false;
+    source = drive->source;
     return true;
 }
 
