@@ -412,18 +412,23 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     for letter, inside in case["changed"]:
         change_file(drives[letter], inside)
     expected = {l: drive_files(p) for l, p in drives.items()}
+    # A changed copy fails its check, unless the script cannot name it.
+    want_status = 1 if any(not wine or wine_reaches(drives[l], p) for l, p in case["changed"]) else 0
+    removed = set(case["removed"])
+    if wine:
+        # wine's DEL takes no name of MAX_PATH or more, even in the \\?\
+        # form: the copy stays, and the script says so and fails.
+        long = {(l, p) for l, p in removed if len(windows_path(drives[l])) + 1 + len(p) >= 260}
+        if long:
+            want_status = 1
+        removed = {(l, p) for l, p in removed if wine_reaches(drives[l], p)} - long
     if wine:
         run = wine.run(["cmd", "/c", windows_path(script)], env=env, cwd=place, capture_output=True, timeout=600)
     else:
         run = subprocess.run(["sh", script], env=env, cwd=place, capture_output=True, timeout=600)
-    # A changed copy fails its check, unless the script cannot name it.
-    want_status = 1 if any(not wine or wine_reaches(drives[l], p) for l, p in case["changed"]) else 0
     if run.returncode != want_status:
         problems.append("the script ended with status %d, not %d: %s" % (
             run.returncode, want_status, (run.stdout + run.stderr).decode(errors="replace")[:600]))
-    removed = set(case["removed"])
-    if wine:
-        removed = {(l, p) for l, p in removed if wine_reaches(drives[l], p)}
     for letter, path in drives.items():
         after = drive_files(path)
         for inside, data in expected[letter].items():
