@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/search.h"
 #include "twincheck/checker.h"
+#include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
 static const uint8_t SideMost = 32;       // files open at once at most
@@ -137,6 +138,7 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             if (!reading[i]) continue;
             uint16_t got = 0;
             FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
+            ProgressRead(got);
             if (status != FileDone || got != count) {
                 Drop(Slots[i], status != FileDone ? (uint8_t)VerdictUnreadable : ShortReadVerdict(Slots[i]));
                 reading[i] = false;

@@ -8,6 +8,7 @@
 #include "twincheck/command_line.h"
 #include "twincheck/compare.h"
 #include "twincheck/compare_mode.h"
+#include "twincheck/progress.h"
 #include "twincheck/removal_script.h"
 #include "twincheck/report_reader.h"
 #include "twincheck/resolve.h"
@@ -66,6 +67,7 @@ void ProgramMain() {
     int32_t runs = 0;
     while (ReadRun(runs + 1)) {
         runs++;
+        ProgressRun(runs);
         CompareRun();
         if (ScriptWanted)
             NoteRunRemovals();
