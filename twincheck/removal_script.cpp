@@ -180,8 +180,24 @@ static void AddPath(const ShortString& path) { AddCommentText(path.chars, path.l
 
 // Whether the copy's lines can be written: both files named, every line
 // within what the shell reads. Measured by writing them unseen.
+static bool SameName(const HostName& a, const HostName& b) {
+    if (a.length != b.length) return false;
+    for (uint16_t i = 0; i < a.length; i++)
+        if (a.chars[i] != b.chars[i]) return false;
+    return true;
+}
+
+// Two drive letters of one folder or image name one file twice: the host
+// names it once, and a check of it against itself would pass.
+static bool OneFile() {
+    const ScriptFile& kept = Memory->kept;
+    const ScriptFile& copy = Memory->copy;
+    return kept.kind == copy.kind && SameName(kept.host, copy.host) && SameName(kept.inside, copy.inside);
+}
+
 static bool CopyFits(const Note& kept, const Note& copy) {
     if (!ShellNameFile(kept.path, Memory->kept) || !ShellNameFile(copy.path, Memory->copy)) return false;
+    if (OneFile()) return false;
     Trying = true;
     TooLong = false;
     ShellCopy(Memory->kept, Memory->copy, copy.attribute, 0xFFFFFFFF);
@@ -224,7 +240,8 @@ static uint32_t RunLines(uint32_t from, ScriptTotals* totals) {
                 continue;
             }
             if (!fits) {
-                Comment(ShellLeftOut(Memory->kept, Memory->copy));
+                Comment(OneFile() ? "Left out, the file kept under another name: "
+                                  : ShellLeftOut(Memory->kept, Memory->copy));
                 AddPath(copy.path);
                 EndScriptLine();
                 continue;

@@ -126,10 +126,12 @@ def read_table(path):
                                      "edits": seek.parse_edits(edits, where), "loops": loops, "where": where}
             elif kind == "remove":
                 fields = [x.strip() for x in line[len("remove"):].split("|")]
-                if len(fields) != 5:
-                    raise CaseError(where + ": remove NAME | DRIVES | SEEK ARGUMENTS | CHANGED | REMOVED")
+                if len(fields) not in (5, 6):
+                    raise CaseError(where + ": remove NAME | DRIVES | SEEK ARGUMENTS | CHANGED | REMOVED [| status=N]")
+                status = fields[5].partition("status=")[2] if len(fields) > 5 else ""
                 cases.append({"name": fields[0], "kind": "remove", "drives": fields[1], "seek": fields[2],
-                              "changed": dos_paths(fields[3]), "removed": dos_paths(fields[4]), "where": where})
+                              "changed": dos_paths(fields[3]), "removed": dos_paths(fields[4]),
+                              "status": int(status) if status else None, "where": where})
             elif kind == "case":
                 fields = [x.strip() for x in line[len("case"):].split("|")]
                 if len(fields) < 5:
@@ -403,18 +405,21 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     place = os.path.join(work, "remove-%s.%s" % (case["name"], user))
     shutil.rmtree(place, ignore_errors=True)
     os.makedirs(place)
-    drives = {}
+    drives, copies = {}, {}
     for word in case["drives"].split():
         letter, _, name = word.partition("=")
         if name not in sources:
             raise CaseError("%s: no image or folder %s" % (case["where"], name))
-        built = build_source(sources[name], work)
-        copy = os.path.join(place, letter.upper() + (".dir" if os.path.isdir(built) else ".img"))
-        if os.path.isdir(built):
-            shutil.copytree(os.fsencode(built), os.fsencode(copy), symlinks=True)
-        else:
-            shutil.copyfile(built, copy)
-        drives[letter.upper()] = copy
+        if name not in copies:
+            # One copy of a source, however many letters name it.
+            built = build_source(sources[name], work)
+            copy = os.path.join(place, letter.upper() + (".dir" if os.path.isdir(built) else ".img"))
+            if os.path.isdir(built):
+                shutil.copytree(os.fsencode(built), os.fsencode(copy), symlinks=True)
+            else:
+                shutil.copyfile(built, copy)
+            copies[name] = copy
+        drives[letter.upper()] = copies[name]
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
     env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in drives.items())
@@ -438,6 +443,8 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     expected = {l: drive_files(p) for l, p in drives.items()}
     # A changed copy fails its check, unless the script cannot name it.
     want_status = 1 if any(not wine or wine_reaches(drives[l], p) for l, p in case["changed"]) else 0
+    if case["status"] is not None:
+        want_status = case["status"]
     removed = set(case["removed"])
     if wine:
         # wine's DEL takes no name of MAX_PATH or more, even in the \\?\
@@ -453,7 +460,12 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     if run.returncode != want_status:
         problems.append("the script ended with status %d, not %d: %s" % (
             run.returncode, want_status, (run.stdout + run.stderr).decode(errors="replace")[:600]))
+    # A source that two letters name is looked at once, by its first.
+    first = {}
     for letter, path in drives.items():
+        first.setdefault(path, letter)
+    removed = {(first[drives[l]], p) for l, p in removed}
+    for path, letter in first.items():
         after = drive_files(path)
         for inside, data in expected[letter].items():
             gone = (letter, inside) in removed
