@@ -443,7 +443,8 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     expected = {l: drive_files(p) for l, p in drives.items()}
     # A changed copy fails its check, unless the script cannot name it.
     want_status = 1 if any(not wine or wine_reaches(drives[l], p) for l, p in case["changed"]) else 0
-    if case["status"] is not None:
+    # A status of the table's is for a script that reaches its drives.
+    if case["status"] is not None and not (wine and not any(os.path.isdir(p) for p in drives.values())):
         want_status = case["status"]
     removed = set(case["removed"])
     if wine:
