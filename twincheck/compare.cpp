@@ -10,7 +10,9 @@
 // the groups' first files a window at a time.
 #include "twincheck/compare.h"
 #include "platform/file.h"
+#include "platform/search.h"
 #include "twincheck/checker.h"
+#include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
 static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
@@ -94,11 +96,34 @@ static bool Matched(uint8_t i) {
     return false;
 }
 
+// A read that ends before the report's size: the file is shorter now, if
+// its directory entry says so; else its data ends before its entry's size
+// (a cut cluster chain, which DOS reads as a short file), and is unreadable.
+static uint8_t ShortReadVerdict(const Slot& slot) {
+    ShortString path;
+    LoadRunPath(slot.index, path);
+    RunFile file = LoadRunFile(slot.index);
+    SearchRecord found;
+    if (FindFirst(path, AttrHidden | AttrSystem, found) != 0) return VerdictMissing;
+    return (uint32_t)found.size == file.sizeLow && found.sizeHigh == file.sizeHigh ? VerdictUnreadable : VerdictChanged;
+}
+
+// A file read to the report's size that still holds bytes has grown since.
+static void CheckEnds(const bool* whole) {
+    for (uint8_t i = 0; i < SlotCount; i++) {
+        if (!whole[i] || Slots[i].klass == NoClass) continue;
+        uint16_t got = 0;
+        FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * BlockStep, 1, got);
+        if (status != FileDone) Drop(Slots[i], VerdictUnreadable);
+        else if (got != 0) Drop(Slots[i], VerdictChanged);
+    }
+}
+
 static void ReadSideBySide(uint32_t low, uint32_t high) {
     uint16_t block = (uint16_t)(PoolBytes / SlotCount);
     block = (uint16_t)(block - block % BlockStep);
     uint16_t step = block < FirstBlock ? block : FirstBlock;
-    bool reading[SideMost];
+    bool reading[SideMost] = {};
     bool leader[SideMost];
     uint8_t next[SideMost];
     while (low != 0 || high != 0) {
@@ -114,9 +139,9 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             if (!reading[i]) continue;
             uint16_t got = 0;
             FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
+            ProgressRead(got);
             if (status != FileDone || got != count) {
-                // Shorter than its directory entry said: changed while read.
-                Drop(Slots[i], status != FileDone ? VerdictUnreadable : VerdictChanged);
+                Drop(Slots[i], status != FileDone ? (uint8_t)VerdictUnreadable : ShortReadVerdict(Slots[i]));
                 reading[i] = false;
             }
         }
@@ -142,6 +167,7 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
         if (low < count) high--;
         low -= count;
     }
+    CheckEnds(reading);
 }
 
 static void Join(Slot& slot, uint16_t group) {

@@ -16,6 +16,8 @@ static uint16_t Handle;
 static char Input[InputBytes];
 static uint16_t InputAt, InputCount;
 static bool InputEnded;
+static bool ReportEnded;          // a Ctrl-Z ended it
+static const int ReportEndOfFile = 0x1A;
 static int32_t LineNumber;        // of the last line read
 static bool LineUnended;          // the last line read had no CR LF: the end came first
 static ReportLine Line;
@@ -86,17 +88,27 @@ static int NextByte() {
     return (uint8_t)Input[InputAt++];
 }
 
-// The next line without its CR LF; false at the end of the report. A last
-// line without CR LF counts, marked LineUnended; a line longer than any of
-// the report's is none of its lines.
+// The next line without its CR LF, or its LF alone (a report whose CRs a
+// Unix tool took out); false at the end of the report, or at a Ctrl-Z where
+// a line would begin, which ends a DOS text file (COPY and editors leave
+// one there, or more as padding). A last line without CR LF counts, marked
+// LineUnended; a line longer than any of the report's is none of its lines.
 static bool ReadLine() {
     Line.length = 0;
+    if (ReportEnded) return false;
     int c = NextByte();
+    if (c == ReportEndOfFile) {
+        while (c == ReportEndOfFile) c = NextByte();
+        ReportEnded = c < 0;
+        if (ReportEnded) return false;
+        LineNumber++;
+        NotAReport();
+    }
     if (c < 0) return false;
     LineNumber++;
     LineUnended = false;
     while (c >= 0) {
-        if (c == '\n') NotAReport();
+        if (c == '\n') return true;
         if (c == '\r') {
             int next = NextByte();
             if (next == '\n') return true;

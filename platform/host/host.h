@@ -4,6 +4,9 @@
 
 void StartConsole();
 void FlushConsole();
+// Takes the progress line (platform/console.h) off the screen, before a
+// line of the host's own on standard error.
+void EraseProgress();
 // Passes on what is buffered; false when that write fails.
 bool PassOnConsole();
 

@@ -26,6 +26,8 @@ bool HostVariable(const char* name, std::string& value);
 void StartOutput(bool& interactive, bool& shown);
 bool WriteOutput(const char* bytes, unsigned count);
 void WriteError(const char* bytes, unsigned count);
+// Whether standard error is a terminal or a console.
+bool ErrorIsTerminal();
 
 bool HostLocalTime(int64_t seconds, struct tm& local);
 

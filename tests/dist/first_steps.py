@@ -3,8 +3,9 @@
 
 Follows the "## First steps" section of README.md as a new user would: its
 `sh` blocks run in order, in a shell where HOME holds a folder ~/photos with
-two copies in it, /tmp is a folder of the test's own and `twinseek` is the
-build's program. Every run of twinseek there must list the copies' run.
+two copies in it, /tmp is a folder of the test's own and `twinseek` and
+`twincheck` are the build's programs. Every run of twinseek there must list
+the copies' run, and every run of twincheck confirm it.
 """
 import argparse
 import os
@@ -28,7 +29,10 @@ def main():
     ends = [e for e in (text.find(mark, start + 1) for mark in ("\n## ", "\n### ")) if e >= 0]
     section = text[start:min(ends) if ends else len(text)]
     blocks = [body for kind, body in re.findall(r"^```(\w*)\n(.*?)^```$", section, re.M | re.S) if kind == "sh"]
-    runs = sum(len(re.findall(r"\btwinseek\b(?!\.)", re.sub(r"#.*", "", b))) for b in blocks)
+    commands = [re.sub(r"#.*", "", b) for b in blocks]
+    checks = sum(len(re.findall(r"\btwincheck\b(?!\.)", c)) for c in commands)
+    # A report piped into twincheck is checked, not shown.
+    runs = sum(len(re.findall(r"\btwinseek\b(?!\.)(?![^|\n]*\|\s*twincheck)", c)) for c in commands)
 
     folder = tempfile.mkdtemp(prefix="first-steps-")
     try:
@@ -38,14 +42,16 @@ def main():
             with open(os.path.join(photos, name), "wb") as f:
                 f.write(b"\xff\xd8 a photo")
             os.utime(os.path.join(photos, name), (1000000000, 1000000000))
-        twinseek = os.path.join(os.path.abspath(args.build), "bin", "twinseek")
-        script = "set -e\ntwinseek() { %s \"$@\"; }\n" % twinseek + "".join(
+        bin = os.path.join(os.path.abspath(args.build), "bin")
+        script = "set -e\n" + "".join("%s() { %s \"$@\"; }\n" % (p, os.path.join(bin, p))
+                                        for p in ("twinseek", "twincheck")) + "".join(
             re.sub(r"(?<![\w./])/tmp(?=/|\s|$)", os.path.join(folder, "tmp"), b) for b in blocks)
         os.makedirs(os.path.join(folder, "tmp"))
         r = subprocess.run(["bash", "-c", script], cwd=ROOT, capture_output=True, timeout=300,
                            env=dict(os.environ, HOME=os.path.join(folder, "home"), MTOOLS_SKIP_CHECK="1"),
                            stdin=subprocess.DEVNULL)
         found = re.findall(rb"Found 1 runs of multiples\.", r.stdout)
+        confirmed = re.findall(rb"Run 1: confirmed\r\n", r.stdout)
         problems = []
         if not blocks or runs == 0:
             problems.append("README.md: no sh block running twinseek under %r" % HEADING)
@@ -54,10 +60,14 @@ def main():
         if len(found) != runs:
             problems.append("%d runs of twinseek, %d found the copies:\n%s"
                             % (runs, len(found), r.stdout.decode("cp437", "replace")))
+        if len(confirmed) != checks:
+            problems.append("%d runs of twincheck, %d confirmed the copies:\n%s"
+                            % (checks, len(confirmed), r.stdout.decode("cp437", "replace")))
         for p in problems:
             print("FAIL " + p)
         if not problems:
-            print("ok   the %d runs of twinseek under %r find the copies" % (runs, HEADING))
+            print("ok   the %d runs of twinseek under %r find the copies, the %d of twincheck confirm them"
+                  % (runs, HEADING, checks))
         return 1 if problems else 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)

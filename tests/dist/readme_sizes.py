@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""readme_sizes.py README EXE...: each program's size in the README's table,
+"""readme_sizes.py NOTES EXE...: each program's size in the DOS notes' table,
 "about N KB", holds for the build: the file is within N - 1 and N + 1 KB
 (1 KB = 1024 bytes), so the figure stays true while the code changes a little
 and is caught when it grows or shrinks by more."""
@@ -15,9 +15,9 @@ for exe in sys.argv[2:]:
     m = re.search(r"^\| `[^`]*/%s` \| about ([0-9]+) KB \|" % re.escape(name), readme, re.M)
     size = os.path.getsize(exe)
     if not m:
-        problems.append("README.md: no row `.../%s` | about N KB |" % name)
+        problems.append("%s: no row `.../%s` | about N KB |" % (os.path.basename(sys.argv[1]), name))
     elif not (int(m.group(1)) - 1) * 1024 <= size <= (int(m.group(1)) + 1) * 1024:
-        problems.append("%s is %d bytes, the README says about %s KB" % (name, size, m.group(1)))
+        problems.append("%s is %d bytes, the notes say about %s KB" % (name, size, m.group(1)))
     else:
         print("ok   %s: %d bytes, about %s KB" % (name, size, m.group(1)))
 for p in problems:

@@ -15,7 +15,8 @@ emulator headless until the lines have run. /tmp becomes a folder of the
 test's own, build/ the build folder, and FREEDOS_BOOT_IMAGE (or
 ../shared/freedos/FDBOOT.IMG) the FreeDOS boot floppy that the FreeDOS lane
 finds. The report, /tmp/C.LOG, must be the host build's on the same image,
-and list runs: a recipe shows the finder at work.
+and list runs: a recipe shows the finder at work. TWINCHECK's verdicts on it,
+/tmp/CHECK.LOG, must be the host TWINCHECK's on the host's report.
 """
 import argparse
 import os
@@ -123,10 +124,18 @@ def main():
         elif run_dos.masked(report) != run_dos.masked(host):
             problems.append("the report differs from the host's: " +
                             run_dos.first_difference(run_dos.masked(report), run_dos.masked(host)))
+        verdicts = run_dos.read(os.path.join(folder, "CHECK.LOG"))
+        host_verdicts = subprocess.run([os.path.join(build, "bin", "twincheck")], input=host,
+                                       env=dict(os.environ, DOS_DRIVES="C=" + image), capture_output=True).stdout
+        if verdicts is None:
+            problems.append("no verdicts of TWINCHECK at /tmp/CHECK.LOG")
+        elif run_dos.masked(verdicts) != run_dos.masked(host_verdicts):
+            problems.append("TWINCHECK's verdicts differ from the host's: " +
+                            run_dos.first_difference(run_dos.masked(verdicts), run_dos.masked(host_verdicts)))
         for p in problems:
             print("FAIL " + p)
         if not problems:
-            print("ok   the recipe %s gives the host's report on the sample disk" % HEADINGS[args.lane])
+            print("ok   the recipe %s gives the host's report and verdicts on the sample disk" % HEADINGS[args.lane])
         return 1 if problems else 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -8,12 +8,13 @@ DOS refuses them: with 2, 3 and 5 handles its output and exit status must be
 the program's own with all of them, on the rows of cases.txt below. And it
 counts what it reads: on a drive whose runs all hold the same bytes each file
 is read once, no more; on one of true and false multiples never more than
-the files of the runs hold.
+the files of the runs hold. A file that grows while it is read is no copy.
 """
 import argparse
 import importlib.util
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -43,6 +44,25 @@ def counts(path):
 def run_sizes(report):
     """The sizes of the report's size lines, all together."""
     return sum(int(m.group(1)) for m in re.finditer(rb"\r\n ([0-9]+) [0-9]{2}-[0-9]{2}-[0-9]{2} ", report))
+
+
+def grows(a, sources, work):
+    """A file that another program writes to while it is read: longer at the
+    end of its read than the report and its directory entry said."""
+    folder = os.path.join(work, "handles-grows")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(cases_module.build_source(sources["twins-folder"], work), folder, copy_function=shutil.copy2)
+    env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + folder)
+    env.pop("DOS_HEAP_BYTES", None)
+    report = subprocess.run([os.path.abspath(a.twinseek)], env=env, capture_output=True, timeout=600).stdout
+    env["TWINCHECK_GROWS"] = "C:\\SAME\\B.TXT=" + os.path.join(folder, "SAME", "B.TXT")
+    r = subprocess.run([os.path.abspath(a.probe)], env=env, input=report, capture_output=True, timeout=600)
+    run = r.stdout.split(b"\r\n\r\n")[1]
+    want = (b"Run 1: split\r\n same 1        C:\\COPY.TXT r\r\n same 1        C:\\SAME\\A.TXT\r\n"
+            b" size changed  C:\\SAME\\B.TXT")
+    if run != want or r.returncode != 1:
+        return ["a file grown while read: status %d, run %r" % (r.returncode, run)]
+    return []
 
 
 def main():
@@ -76,6 +96,7 @@ def main():
         if not exact and c["read"] > total:
             faults.append("%s: %d bytes read, more than the %d of the runs' files" % (name, c["read"], total))
         print("%s: %d bytes read of %d, %d opens" % (name, c["read"], total, c["opens"]))
+    faults += grows(a, sources, work)
     for f in faults:
         print("FAIL " + f)
     print("%d faults" % len(faults))

@@ -1,11 +1,16 @@
 // TWINCHECK with its file service watched, for handles_test.py:
 // TWINCHECK_HANDLES caps the files open at once, each open beyond it refused
 // with FileNoHandle as DOS refuses one; TWINCHECK_COUNTS names a file that
-// gets, at the end, the bytes read from the files of the runs and the opens.
+// gets, at the end, the bytes read from the files of the runs and the opens;
+// TWINCHECK_GROWS=DOSPATH=HOSTPATH: at the first read of the file opened as
+// DOSPATH, bytes are added to the end of HOSTPATH, as a program writing to
+// the file while it is read would.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "platform/file.h"
 
@@ -16,6 +21,7 @@ FileStatus RealFileRead(uint16_t, void*, uint16_t, uint16_t&) REAL("_Z8FileReadt
 void RealFileClose(uint16_t) REAL("_Z9FileCloset");
 
 static std::set<uint16_t> Open;
+static std::map<uint16_t, std::string> Growing;  // handle: the host file to add to
 static unsigned long long BytesRead, Opens;
 static bool Started;
 
@@ -40,12 +46,25 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
     if (status == FileDone) {
         Open.insert(handle);
         Opens++;
+        const char* grows = getenv("TWINCHECK_GROWS");
+        std::string dos(path.chars, path.length);
+        if (grows != nullptr && std::string(grows).compare(0, dos.size() + 1, dos + "=") == 0)
+            Growing[handle] = std::string(grows).substr(dos.size() + 1);
     }
     return status;
 }
 
 FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) WRAPPED("_Z8FileReadtPvtRt");
 FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+    auto growing = Growing.find(handle);
+    if (growing != Growing.end()) {
+        FILE* f = fopen(growing->second.c_str(), "ab");
+        if (f != nullptr) {
+            fputs("grown", f);
+            fclose(f);
+        }
+        Growing.erase(growing);
+    }
     FileStatus status = RealFileRead(handle, to, count, got);
     if (Open.count(handle) != 0 && status == FileDone) BytesRead += got;
     return status;
@@ -54,5 +73,6 @@ FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& go
 void ProbeFileClose(uint16_t handle) WRAPPED("_Z9FileCloset");
 void ProbeFileClose(uint16_t handle) {
     Open.erase(handle);
+    Growing.erase(handle);
     RealFileClose(handle);
 }

@@ -184,17 +184,35 @@ def written_report(name, seek_banner):
 
 # ------------------------------------------------------------------- running
 
+def report_form(report, form, where):
+    """The report as a DOS or Unix tool may leave it: form=ctrl-z, one Ctrl-Z
+    after its end (COPY's mark); ctrl-z-padded, Ctrl-Zs up to a whole 128
+    bytes; lf, every CR taken out; some-lf, the CR of every other line."""
+    if form == "ctrl-z":
+        return report + b"\x1a"
+    if form == "ctrl-z-padded":
+        return report + b"\x1a" * (128 - len(report) % 128)
+    if form == "lf":
+        return report.replace(b"\r\n", b"\n")
+    if form == "some-lf":
+        lines = report.split(b"\r\n")
+        return b"".join(l + (b"\n" if n % 2 else b"\r\n") for n, l in enumerate(lines[:-1])) + lines[-1]
+    raise CaseError(where + ": form is ctrl-z, ctrl-z-padded, lf or some-lf")
+
+
 def prepare(case, sources, twinseek, work, wine=None, user="case"):
     """The case's report, TWINCHECK's command line and environment, and the
     bytes for its standard input. The report's file is named for the case
     and for the user of it, so tests that run at once keep apart."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
-    status = 0
+    status, form = 0, None
     for word in case["env"].split():
         k, _, v = word.partition("=")
         if k == "status":
             status = int(v)
+        elif k == "form":
+            form = v
         else:
             env[k] = v
     seek_drives, _, check_drives = case["drives"].partition("->")
@@ -210,6 +228,8 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
         report = written_report(kind[1], BANNERS["seek"])
     elif kind[0] != "none":
         raise CaseError(case["where"] + ": REPORT is seek ARGS, file NAME or none")
+    if form is not None and report is not None:
+        report = report_form(report, form, case["where"])
     if check_drives.strip() != "-":
         env["DOS_DRIVES"] = drive_setting(check_drives, sources, work, wine, case["where"])
     path = os.path.join(work, "%s.%s.log" % (case["name"], user))

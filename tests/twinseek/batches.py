@@ -27,7 +27,6 @@ TEST is one of:
            probe, and a byte either side: the same bytes
 """
 import argparse
-import hashlib
 import os
 import random
 import re
@@ -48,18 +47,8 @@ class Failure(Exception):
 
 
 def image(description):
-    """A FAT image of a description, built once in WORK by the hash of the
-    description and of mkimage.py."""
-    with open(description, "rb") as f, open(run_cases.MKIMAGE, "rb") as g:
-        digest = hashlib.sha256(f.read() + g.read()).hexdigest()[:16]
-    key = "%s-%s.img" % (os.path.splitext(os.path.basename(description))[0], digest)
-
-    def make(out):
-        r = subprocess.run([sys.executable, run_cases.MKIMAGE, description, out], capture_output=True)
-        if r.returncode != 0:
-            raise Failure("mkimage %s failed:\n%s" % (description, r.stderr.decode(errors="replace")))
-
-    return run_cases.locked_build(WORK, key, make)
+    """A FAT image of a description, built once in WORK."""
+    return run_cases.description_image(description, WORK)
 
 
 def folder(description):

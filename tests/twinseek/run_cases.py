@@ -188,7 +188,9 @@ def description_path(name):
 
 
 def locked_build(work, key, build):
-    """Builds the cached item key once, even with several runners at work."""
+    """Builds the cached item key once, even with several runners at work:
+    under a lock, into a partial file that takes the name only when whole,
+    so no test reads an item another is writing."""
     target = os.path.join(work, key)
     if os.path.exists(target):
         return target
@@ -208,7 +210,11 @@ def locked_build(work, key, build):
 
 
 def prune_older(work, key):
-    """Removes what was built from earlier versions of the same source."""
+    """Removes what was built from earlier versions of the same source. A key
+    is SLOT-HASH.EXT, and only keys of the same slot are versions of each
+    other: the image of a description is DESCRIPTION-HASH.img, the image a
+    table's row edits from it DESCRIPTION@ROW-HASH.img, so neither prunes
+    the other while tests use both."""
     m = re.fullmatch(r"(.*)-[0-9a-f]{16}(\.\w+)", key)
     if not m:
         return
@@ -219,25 +225,34 @@ def prune_older(work, key):
             shutil.rmtree(path, ignore_errors=True) if os.path.isdir(path) else os.remove(path)
 
 
-def build_image(source, work):
-    desc = description_path(source["description"])
+def digest(data):
+    return hashlib.sha256(data).hexdigest()[:16]
+
+
+def description_image(desc, work):
+    """The FAT image of a description file, keyed by the description and by
+    mkimage.py."""
     with open(desc, "rb") as f:
         text = f.read()
     with open(MKIMAGE, "rb") as f:
         script = f.read()
-    base_key = "%s-%s.img" % (os.path.splitext(source["description"])[0],
-                              hashlib.sha256(text + script).hexdigest()[:16])
+    key = "%s-%s.img" % (os.path.splitext(os.path.basename(desc))[0], digest(text + script))
 
     def make(out):
         r = subprocess.run([sys.executable, MKIMAGE, desc, out], capture_output=True)
         if r.returncode != 0:
             raise CaseError("mkimage %s failed:\n%s" % (desc, r.stderr.decode(errors="replace")))
 
-    base = locked_build(work, base_key, make)
+    return locked_build(work, key, make)
+
+
+def build_image(source, work):
+    base = description_image(description_path(source["description"]), work)
     if not source["edits"]:
         return base
-    edit_key = "%s-%s.img" % (source["name"], hashlib.sha256(
-        (base_key + repr(source["edits"])).encode()).hexdigest()[:16])
+    stem = os.path.basename(base)[:-len("-0123456789abcdef.img")]
+    edit_key = "%s@%s-%s.img" % (stem, source["name"],
+                                 digest((os.path.basename(base) + repr(source["edits"])).encode()))
 
     def edit(out):
         with open(base, "rb") as f:
@@ -328,9 +343,11 @@ def lay_out_folder(desc, out):
 
 
 def build_folder(source, work):
+    """A description laid out as a folder, keyed by the description alone:
+    rows of several tables may share it."""
     desc = description_path(source["description"])
     with open(desc, "rb") as f:
-        key = "%s-%s.dir" % (source["name"], hashlib.sha256(f.read()).hexdigest()[:16])
+        key = "%s-%s.dir" % (os.path.splitext(os.path.basename(desc))[0], digest(f.read()))
     return locked_build(work, key, lambda out: lay_out_folder(desc, out))
 
 

@@ -116,6 +116,8 @@ bool WriteOutput(const char* bytes, unsigned count) { return WriteAll(1, bytes, 
 
 void WriteError(const char* bytes, unsigned count) { WriteAll(2, bytes, count); }
 
+bool ErrorIsTerminal() { return isatty(2) != 0; }
+
 bool HostLocalTime(int64_t seconds, struct tm& local) {
     time_t t = (time_t)seconds;
     return localtime_r(&t, &local) != nullptr;

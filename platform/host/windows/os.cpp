@@ -87,6 +87,11 @@ bool WriteOutput(const char* bytes, unsigned count) {
 
 void WriteError(const char* bytes, unsigned count) { WriteAll(GetStdHandle(STD_ERROR_HANDLE), bytes, count); }
 
+bool ErrorIsTerminal() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool HostLocalTime(int64_t seconds, struct tm& local) {
     __time64_t t = seconds;
     return _localtime64_s(&local, &t) == 0;
