@@ -311,7 +311,6 @@ static void NameGroups() {
 uint8_t* SparePool() { return Pool; }
 
 void CompareRun() {
-    ReserveGroups(RunFileCount());
     GroupCount = 0;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "twincheck/checker.h"
 #include "twincheck/compare.h"
+#include "twincheck/report_reader.h"
 #include "twincheck/run_store.h"
 #include "twincheck/script_lines.h"
 #include "twincheck/verdicts.h"
@@ -94,6 +95,16 @@ void NoteRunRemovals() {
         NoteOverEntry(i, note, (uint16_t)(NotePath + path.length));
         first = false;
     }
+}
+
+static uint32_t RunsUnchecked;
+
+void PassOverRunUnchecked() {
+    ReportLine line;
+    uint32_t low, high;
+    while (ReadReportPart(line, low, high) == PartFile) {
+    }
+    RunsUnchecked++;
 }
 
 static uint32_t LoadNote(uint32_t at, Note& note) {
@@ -290,6 +301,13 @@ static void HeadLines(const ScriptTotals& totals) {
     EndScriptLine();
     CommentLine("of files with the same bytes. It changes nothing until it is run; then");
     ShellHead(totals);
+    if (RunsUnchecked != 0) {
+        Comment("");
+        AddNumber(0, RunsUnchecked);
+        Add(RunsUnchecked == 1 ? " run was" : " runs were");
+        Add(" too large for the memory free: none of their files is removed.");
+        EndScriptLine();
+    }
 }
 
 void WriteRemovalScript() {

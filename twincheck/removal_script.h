@@ -10,5 +10,9 @@
 // as notes over the run's entries.
 void NoteRunRemovals();
 
+// A run too large for the memory free, read to its end: none of its files
+// is removed, and the head counts it.
+void PassOverRunUnchecked();
+
 // After the last run: the whole script, its head first.
 void WriteRemovalScript();

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "common/shortstring.h"
+#include "twincheck/report_reader.h"
 #include "twincheck/run_store.h"
 
 // The verdict's words as the report writes them ("same 2", "missing"),
@@ -10,4 +11,7 @@
 void VerdictWords(const RunFile& file, ShortString& text);
 
 void WriteRunVerdicts(int32_t number);
+// A run too large to check: its files in the store, then line, the first
+// that did not fit, then the rest of the run's lines as they are read.
+void WriteRunUnchecked(int32_t number, const ReportLine& line);
 void WriteSummary();

@@ -127,11 +127,12 @@ def read_table(path):
             elif kind == "remove":
                 fields = [x.strip() for x in line[len("remove"):].split("|")]
                 if len(fields) not in (5, 6):
-                    raise CaseError(where + ": remove NAME | DRIVES | SEEK ARGUMENTS | CHANGED | REMOVED [| status=N]")
-                status = fields[5].partition("status=")[2] if len(fields) > 5 else ""
+                    raise CaseError(where + ": remove NAME | DRIVES | SEEK ARGUMENTS | CHANGED | REMOVED [| SETTINGS]")
+                settings = dict(w.partition("=")[::2] for w in (fields[5].split() if len(fields) > 5 else []))
+                status = settings.pop("status", "")
                 cases.append({"name": fields[0], "kind": "remove", "drives": fields[1], "seek": fields[2],
                               "changed": dos_paths(fields[3]), "removed": dos_paths(fields[4]),
-                              "status": int(status) if status else None, "where": where})
+                              "status": int(status) if status else None, "env": settings, "where": where})
             elif kind == "case":
                 fields = [x.strip() for x in line[len("case"):].split("|")]
                 if len(fields) < 5:
@@ -430,6 +431,7 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
         f.write(r.stdout)
     script = os.path.join(place, "DELCOPY.CMD" if wine else "delcopy.sh")
     argv = [os.fsencode(os.path.abspath(binary)), (windows_path(report) if wine else report).encode(), b"/b"]
+    env.update(case["env"])
     if wine:
         env["DOS_DRIVES"] = ";".join("%s=%s" % (l, windows_path(p)) for l, p in drives.items())
         argv, env = wine.command(argv), wine.environment(env)
