@@ -304,8 +304,8 @@ static void HeadLines(const ScriptTotals& totals) {
     if (RunsUnchecked != 0) {
         Comment("");
         AddNumber(0, RunsUnchecked);
-        Add(RunsUnchecked == 1 ? " run was" : " runs were");
-        Add(" too large for the memory free: none of their files is removed.");
+        Add(RunsUnchecked == 1 ? " run was too large for the memory free: none of its files is removed."
+                               : " runs were too large for the memory free: none of their files is removed.");
         EndScriptLine();
     }
 }
