@@ -28,9 +28,10 @@ struct HostName {
 // itself; on a folder drive the file's host path, as the host's shell takes
 // it; on an image drive the image as mtools takes it, its host path with
 // "@@" and the volume's byte offset after it where the volume does not start
-// the file. The name is empty when the drive holds no such file or the name
-// does not fit.
-DriveKind HostNameOf(const ShortString& path, HostName& name);
+// the file, and in inside the file's path in the image as mtools takes it
+// (::/DIR/NAME.EXT; inside is empty on the other kinds). The name is empty
+// when the drive holds no such file or the name does not fit.
+DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside);
 
 // How a script calls this program: on DOS by its name, which the PATH
 // finds; on a host by its full path.

@@ -30,8 +30,7 @@ static bool Nameable(const HostName& name) {
 }
 
 bool ShellNameFile(const ShortString& path, ScriptFile& file) {
-    file.kind = HostNameOf(path, file.host);
-    file.inside.length = 0;
+    file.kind = HostNameOf(path, file.host, file.inside);
     return file.kind == DriveDos && Nameable(file.host);
 }
 

@@ -33,8 +33,7 @@ static bool Nameable(const HostName& name) {
 
 // No tool of cmd.exe's reaches into a FAT image.
 bool ShellNameFile(const ShortString& path, ScriptFile& file) {
-    file.kind = HostNameOf(path, file.host);
-    file.inside.length = 0;
+    file.kind = HostNameOf(path, file.host, file.inside);
     return file.kind == DriveFolder && Nameable(file.host);
 }
 

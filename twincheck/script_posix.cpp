@@ -24,18 +24,10 @@ static void AddName(const HostName& name) {
 // mtools reads a name's bytes above 7Fh by a code page of its own setting:
 // such a file of an image is not named.
 bool ShellNameFile(const ShortString& path, ScriptFile& file) {
-    file.kind = HostNameOf(path, file.host);
-    file.inside.length = 0;
+    file.kind = HostNameOf(path, file.host, file.inside);
     if (file.kind == DriveNone || file.host.length == 0) return false;
-    if (file.kind != DriveImage) return true;
-    file.inside.chars[0] = ':';
-    file.inside.chars[1] = ':';
-    file.inside.length = 2;
-    for (int i = 2; i < path.length; i++) {
-        uint8_t c = (uint8_t)path.chars[i];
-        if (c >= 0x80) return false;
-        file.inside.chars[file.inside.length++] = c == '\\' ? '/' : (char)c;
-    }
+    for (uint16_t i = 0; i < file.inside.length; i++)
+        if ((uint8_t)file.inside.chars[i] >= 0x80) return false;
     return true;
 }
 

@@ -7,8 +7,9 @@ static void StoreName(HostName& name, const char* chars, uint16_t length) {
     for (uint16_t i = 0; i < length; i++) name.chars[i] = chars[i];
 }
 
-DriveKind HostNameOf(const ShortString& path, HostName& name) {
+DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) {
     StoreName(name, path.chars, path.length);
+    inside.length = 0;
     return DriveDos;
 }
 

@@ -18,8 +18,9 @@ static bool StoreName(HostName& name, const std::string& text) {
     return true;
 }
 
-DriveKind HostNameOf(const ShortString& path, HostName& name) {
+DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) {
     name.length = 0;
+    inside.length = 0;
     FatVolume* fat;
     FolderDrive* folder;
     DosPath split;
@@ -28,7 +29,12 @@ DriveKind HostNameOf(const ShortString& path, HostName& name) {
     if (fat != nullptr) {
         std::string image = ShellPath(source);
         if (fat->volumeOffset != 0) image += "@@" + std::to_string(fat->volumeOffset);
-        StoreName(name, image);
+        // The path as the image holds it: below the folder that a drive of
+        // IMAGE:\FOLDER stands for.
+        std::string within = "::/";
+        for (char c : split.dir + split.name)
+            if (!(Separator(c) && within.back() == '/')) within += Separator(c) ? '/' : c;
+        if (StoreName(inside, within)) StoreName(name, image);
         return DriveImage;
     }
     std::string host;

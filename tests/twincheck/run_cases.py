@@ -406,9 +406,12 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     place = os.path.join(work, "remove-%s.%s" % (case["name"], user))
     shutil.rmtree(place, ignore_errors=True)
     os.makedirs(place)
-    drives, copies = {}, {}
+    drives, copies, bases = {}, {}, {}
     for word in case["drives"].split():
         letter, _, name = word.partition("=")
+        # NAME:\FOLDER: a folder of an image as the drive
+        name, _, base = name.partition(":\\")
+        bases[letter.upper()] = base.replace("\\", "/").encode() + b"/" if base else b""
         if name not in sources:
             raise CaseError("%s: no image or folder %s" % (case["where"], name))
         if name not in copies:
@@ -423,7 +426,8 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
         drives[letter.upper()] = copies[name]
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
-    env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in drives.items())
+    mount = {l: p + (":\\" + bases[l].decode()[:-1].replace("/", "\\") if bases[l] else "") for l, p in drives.items()}
+    env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in mount.items())
     before = {l: drive_files(p) for l, p in drives.items()}
     r = subprocess.run([twinseek] + seek.arguments(case["seek"]), env=env, cwd=place, capture_output=True, timeout=600)
     report = os.path.join(place, "REPORT.LOG")
@@ -433,7 +437,7 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     argv = [os.fsencode(os.path.abspath(binary)), (windows_path(report) if wine else report).encode(), b"/b"]
     env.update(case["env"])
     if wine:
-        env["DOS_DRIVES"] = ";".join("%s=%s" % (l, windows_path(p)) for l, p in drives.items())
+        env["DOS_DRIVES"] = ";".join("%s=%s" % (l, windows_path(p)) for l, p in mount.items())
         argv, env = wine.command(argv), wine.environment(env)
     with open(script, "wb") as out:
         r = subprocess.run(argv, env=env, cwd=place, stdout=out, stderr=subprocess.PIPE, timeout=600)
@@ -441,14 +445,14 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     if r.returncode != 0 or r.stderr:
         problems.append("TWINCHECK /b: status %d %s" % (r.returncode, r.stderr.decode(errors="replace")))
     for letter, inside in case["changed"]:
-        change_file(drives[letter], inside)
+        change_file(drives[letter], bases[letter] + inside)
     expected = {l: drive_files(p) for l, p in drives.items()}
     # A changed copy fails its check, unless the script cannot name it.
     want_status = 1 if any(not wine or wine_reaches(drives[l], p) for l, p in case["changed"]) else 0
     # A status of the table's is for a script that reaches its drives.
     if case["status"] is not None and not (wine and not any(os.path.isdir(p) for p in drives.values())):
         want_status = case["status"]
-    removed = set(case["removed"])
+    removed = {(l, bases[l] + p) for l, p in case["removed"]}
     if wine:
         # wine's DEL takes no name of MAX_PATH or more, even in the \\?\
         # form: the copy stays, and the script says so and fails.
