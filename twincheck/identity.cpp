@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "twincheck/checker.h"
 #include "twincheck/run_store.h"
 
 static const uint16_t DigestBlock = 64;
@@ -50,8 +51,9 @@ static void PutDrive(char letter) {
     PutChar(':');
 }
 
+// Told with the verdicts; a removal script has no place for it.
 static void TellDrives(char a, char b) {
-    if (a == b || a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return;
+    if (ScriptWanted || a == b || a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return;
     if (Told[a - 'A'] >> (b - 'A') & 1) return;
     Told[a - 'A'] |= 1u << (b - 'A');
     Told[b - 'A'] |= 1u << (a - 'A');

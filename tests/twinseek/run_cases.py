@@ -283,8 +283,11 @@ def folder_directives(path):
                     i += 1
                 opts[k] = v
                 i += 1
-            # \xNN in a name is that byte: a folder's names may hold control bytes.
-            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), target)
+            # \xNN in a name is that byte: a folder's names may hold control
+            # bytes, and bytes that are not UTF-8 (as the file system's
+            # encoding takes a surrogate escape).
+            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16) if int(m.group(1), 16) < 0x80
+                                                                 else 0xDC00 + int(m.group(1), 16)), target)
             rows.append((kind, target.replace("\\", "/"), opts))
     return rows
 
