@@ -10,7 +10,8 @@
 
 enum : uint8_t { CompareSame = 0, CompareDiffer = 1, CompareUnreadable = 2 };
 
-static const uint16_t BlockBytes = 8192;
+// Two blocks and two names fit the comparison's pool.
+static const uint16_t BlockBytes = 7168;
 
 struct CompareMemory {
     HostName names[2];
