@@ -250,7 +250,9 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
     if report is not None:
         with open(path, "wb") as f:
             f.write(report)
-    args = [(windows_path(path) if wine else path).encode() if a == b"@" else a
+    # <REPORTS> is the folder of the written reports, files to compare.
+    reports = (windows_path(REPORTS) if wine else REPORTS).encode()
+    args = [(windows_path(path) if wine else path).encode() if a == b"@" else a.replace(b"<REPORTS>", reports)
             for a in seek.arguments(case["arguments"])]
     piped = report is not None and b"@" not in seek.arguments(case["arguments"])
     return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status,
