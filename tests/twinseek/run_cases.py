@@ -410,6 +410,8 @@ def expected_pattern(text, banner, where):
                 parts.append(re.escape(banner))
             elif piece == "<CLOSING>":
                 parts.append(CLOSING)
+            elif piece == "<ANY>":
+                parts.append(b"[^\r\n]*")
             elif re.fullmatch(r"<DOTS:\d+>", piece):
                 parts.append(re.escape(b"." * int(piece[6:-1])))
             elif re.fullmatch(r"<X:[0-9A-F]{2}>", piece):
