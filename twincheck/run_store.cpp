@@ -170,6 +170,6 @@ void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests) {
 
 void SaveIdentity(uint16_t index, uint32_t digest) {
     uint8_t at[4];
-    Save32(at, digest);
+    Store32(at, digest);
     HeapWrite(RunBlock, IndexAt(index) + 4, at, 4);
 }
