@@ -14,12 +14,43 @@
 #include "platform/host/os.h"
 #include "platform/search.h"
 
-// What reaches a FAT drive's search of a pattern; a folder takes all 255.
-static const int FatPatternMost = 79;
+// What each kind of drive does for the mount table, by DriveKind.
+struct DriveProcedures {
+    int patternMost;  // what reaches its search of a pattern
+    // False and the reason when a drive named in DOS_DRIVES cannot serve.
+    bool (*ready)(void* served, std::string& why);
+    uint16_t (*findFirst)(void* served, const DosPath& path, uint8_t mask, SearchRecord& record);
+    uint16_t (*findNext)(void* served, SearchRecord& record);
+    uint16_t (*attributes)(void* served, const DosPath& path, uint8_t& attribute);
+};
 
-struct Drive {
-    FatVolume* fat;
-    FolderDrive* folder;
+// An image holds what it holds; a damaged one is an empty drive.
+static bool ReadyOnImage(void*, std::string&) { return true; }
+static uint16_t FindFirstOnImage(void* served, const DosPath& path, uint8_t mask, SearchRecord& record) {
+    return FatFindFirst(*(FatVolume*)served, path, mask, record);
+}
+static uint16_t FindNextOnImage(void* served, SearchRecord& record) { return FatFindNext(*(FatVolume*)served, record); }
+static uint16_t AttributesOnImage(void* served, const DosPath& path, uint8_t& attribute) {
+    return FatAttributes(*(FatVolume*)served, path, attribute);
+}
+
+// A folder named must be one that can be listed.
+static bool ReadyOnFolder(void* served, std::string& why) { return FolderListable(*(FolderDrive*)served, why); }
+static uint16_t FindFirstOnFolder(void* served, const DosPath& path, uint8_t mask, SearchRecord& record) {
+    return FolderFindFirst(*(FolderDrive*)served, path, mask, record);
+}
+static uint16_t FindNextOnFolder(void* served, SearchRecord& record) {
+    return FolderFindNext(*(FolderDrive*)served, record);
+}
+static uint16_t AttributesOnFolder(void* served, const DosPath& path, uint8_t& attribute) {
+    return FolderAttributes(*(FolderDrive*)served, path, attribute);
+}
+
+// A FAT drive's search takes 79 characters of a pattern, as DOS does; a
+// folder's takes all 255.
+static const DriveProcedures Kinds[DriveKinds] = {
+    {79, ReadyOnImage, FindFirstOnImage, FindNextOnImage, AttributesOnImage},
+    {255, ReadyOnFolder, FindFirstOnFolder, FindNextOnFolder, AttributesOnFolder},
 };
 
 static Drive Drives[26];
@@ -36,8 +67,9 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     HostPathKind kind = KindOfPath(path, why);
     if (kind == HostMissing) return false;
     if (kind == HostPlainFile) {
-        drive.fat = OpenFatImage(path, why);
-        return drive.fat != nullptr;
+        drive.kind = DriveOnImage;
+        drive.served = OpenFatImage(path, why);
+        return drive.served != nullptr;
     }
     if (kind != HostFolder) {
         why = "neither a FAT image nor a folder";
@@ -45,7 +77,8 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     }
     std::string real;
     if (!RealFolder(path, real, why)) return false;
-    drive.folder = OpenFolder(real, letter);
+    drive.kind = DriveOnFolder;
+    drive.served = OpenFolder(real, letter);
     return true;
 }
 
@@ -76,12 +109,11 @@ void StartDrives() {
         if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=')
             BadEntry(entry, "not of the form LETTER=PATH");
         Drive& drive = Drives[letter - 'A'];
-        if (drive.fat != nullptr || drive.folder != nullptr)
+        if (drive.served != nullptr)
             BadEntry(entry, std::string("drive ") + letter + ": is given twice");
         std::string why;
-        if (!Mount(drive, letter, entry.substr(2), why)) BadEntry(entry, why);
-        // A folder named here must be one that can be listed.
-        if (drive.folder != nullptr && !FolderListable(*drive.folder, why)) BadEntry(entry, why);
+        if (!Mount(drive, letter, entry.substr(2), why) || !Kinds[drive.kind].ready(drive.served, why))
+            BadEntry(entry, why);
         if (first) CurrentLetter = letter;
         first = false;
     }
@@ -91,7 +123,7 @@ static Drive* MountedDrive(char letter) {
     letter = UpperAscii(letter);
     if (letter < 'A' || letter > 'Z') return nullptr;
     Drive& drive = Drives[letter - 'A'];
-    return drive.fat != nullptr || drive.folder != nullptr ? &drive : nullptr;
+    return drive.served != nullptr ? &drive : nullptr;
 }
 
 // Splits a DOS path into its drive, its directory part and its last part.
@@ -119,25 +151,24 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
     char letter = LetterOf(pattern);
     Drive* drive = MountedDrive(letter);
     if (drive == nullptr) return ErrorPathNotFound;
-    SplitPath(pattern, drive->fat != nullptr ? FatPatternMost : 255, Path);
-    uint16_t code = drive->fat != nullptr ? FatFindFirst(*drive->fat, Path, mask, record)
-                                          : FolderFindFirst(*drive->folder, Path, mask, record);
+    const DriveProcedures& kind = Kinds[drive->kind];
+    SplitPath(pattern, kind.patternMost, Path);
+    uint16_t code = kind.findFirst(drive->served, Path, mask, record);
     if (code == 0) record.state[StateDrive] = (uint8_t)letter;
     return code;
 }
 
 uint8_t PatternMost(const ShortString& dir) {
     Drive* drive = MountedDrive(LetterOf(dir));
-    return drive != nullptr && drive->fat != nullptr ? FatPatternMost : 255;
+    return drive != nullptr ? (uint8_t)Kinds[drive->kind].patternMost : 255;
 }
 
 uint16_t FindNext(SearchRecord& record) {
     uint8_t letter = record.state[StateDrive];
     if (letter < 'A' || letter > 'Z') return ErrorNoMoreFiles;
     Drive& drive = Drives[letter - 'A'];
-    if (drive.fat != nullptr) return FatFindNext(*drive.fat, record);
-    if (drive.folder != nullptr) return FolderFindNext(*drive.folder, record);
-    return ErrorNoMoreFiles;
+    if (drive.served == nullptr) return ErrorNoMoreFiles;
+    return Kinds[drive.kind].findNext(drive.served, record);
 }
 
 uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
@@ -154,16 +185,14 @@ uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
         path.name = path.dir.substr(start, end - start);
         path.dir.resize(start);
     }
-    return drive->fat != nullptr ? FatAttributes(*drive->fat, path, attribute)
-                                 : FolderAttributes(*drive->folder, path, attribute);
+    return Kinds[drive->kind].attributes(drive->served, path, attribute);
 }
 
-bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path) {
-    Drive* drive = MountedDrive(LetterOf(text));
-    if (drive == nullptr) return false;
+bool DriveOfPath(const ShortString& text, Drive& drive, DosPath& path) {
+    Drive* mounted = MountedDrive(LetterOf(text));
+    if (mounted == nullptr) return false;
     SplitPath(text, 255, path);
-    fat = drive->fat;
-    folder = drive->folder;
+    drive = *mounted;
     return true;
 }
 

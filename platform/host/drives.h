@@ -33,11 +33,20 @@ inline std::vector<std::string> DirectoryParts(const std::string& dir) {
     return parts;
 }
 
-// The drive that a DOS path names, of one kind or the other, and the path
-// split on it; false when no drive is mounted there (drives.cpp).
-struct FatVolume;
-struct FolderDrive;
-bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path);
+// The kinds of drive, each served by its own row of procedures: the mount
+// table's (drives.cpp) and the file service's (file.cpp), in this order.
+enum DriveKind : uint8_t { DriveOnImage, DriveOnFolder, DriveKinds };
+
+// A mounted drive: its kind, and what that kind's procedures are handed,
+// a FatVolume or a FolderDrive; nothing when no drive is mounted.
+struct Drive {
+    DriveKind kind;
+    void* served;
+};
+
+// The drive that a DOS path names, and the path split on it; false when no
+// drive is mounted there (drives.cpp).
+bool DriveOfPath(const ShortString& text, Drive& drive, DosPath& path);
 
 inline bool IsRoot(const DosPath& path) {
     for (char c : path.dir)
