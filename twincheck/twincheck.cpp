@@ -16,6 +16,7 @@ ShortString ReportName = {};
 bool HelpWanted = false;
 int32_t RunsChecked = 0;
 int32_t RunsConfirmed = 0;
+int32_t RunsGrouped = 0;
 uint32_t SpareLow = 0;
 uint32_t SpareHigh = 0;
 double StartSeconds = 0;

@@ -387,7 +387,8 @@ def find_boot():
 
 def no_boot_line():
     return ("FreeDOS lane not run: no boot floppy (set FREEDOS_BOOT_IMAGE to a FreeDOS boot floppy image, "
-            "or put FDBOOT.IMG in %s; see README.md, On DOS)"
+            "or put FDBOOT.IMG in %s; see README.md, On DOS); to run the lane alone: "
+            "FREEDOS_BOOT_IMAGE=/path/to/FDBOOT.IMG make test TESTS=freedos"
             % os.path.join(os.path.dirname(ROOT), "shared", "freedos"))
 
 

@@ -32,7 +32,7 @@ add_test(NAME drives_files
 # The same through the Windows program, under wine.
 if(TARGET windows)
   add_test(NAME windows.files
-           COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile ${WINDOWS_DIR}/readfile.exe --wine
+           COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile ${WINDOWS_DIR}/tests/readfile.exe --wine
                    --work ${CMAKE_BINARY_DIR}/tests/windows/files)
   set_tests_properties(windows.files PROPERTIES LABELS windows TIMEOUT 600)
 endif()

@@ -160,7 +160,7 @@ def awkward_names(wine, args, checks, work):
 
 def system_paths(wine, args, checks, work):
     here = windows_path(work)
-    got = wine.run([os.path.join(args.windows, "path_probe.exe")] + [given for given, _ in SYSTEM_PATHS],
+    got = wine.run([os.path.join(args.windows, "tests", "path_probe.exe")] + [given for given, _ in SYSTEM_PATHS],
                    cwd=work, capture_output=True, timeout=120).stdout.decode().splitlines()
     for (given, expected), line in zip(SYSTEM_PATHS, got + [""] * len(SYSTEM_PATHS)):
         checks.same("the system's path of %r" % given, expected.replace("{here}", here), line)
@@ -242,7 +242,7 @@ def cursors(wine, args, checks):
     reading lost on that way (once in 26 runs under load) is no fault of
     BLINKUP's."""
     blinkup = windows_path(os.path.join(args.windows, "blinkup.exe"))
-    probe = windows_path(os.path.join(args.windows, "cursor_probe.exe"))
+    probe = windows_path(os.path.join(args.windows, "tests", "cursor_probe.exe"))
     readings = os.path.join(args.work, "cursors.txt")
     if os.path.exists(readings):
         os.remove(readings)
