@@ -7,6 +7,7 @@
 #include "twincheck/checker.h"
 #include "twincheck/command_line.h"
 #include "twincheck/compare.h"
+#include "twincheck/progress.h"
 #include "twincheck/report_reader.h"
 #include "twincheck/resolve.h"
 #include "twincheck/run_store.h"
@@ -57,6 +58,7 @@ void ProgramMain() {
     int32_t runs = 0;
     while (ReadRun(runs + 1)) {
         runs++;
+        ProgressRun(runs);
         CompareRun();
         WriteRunVerdicts(runs);
     }

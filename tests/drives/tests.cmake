@@ -17,6 +17,10 @@ add_test(NAME drives_fat_damaged
          COMMAND python3 ${DRIVES_TESTS}/damaged_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/damaged)
 add_test(NAME drives_folder COMMAND python3 ${DRIVES_TESTS}/folder_test.py --dirlist $<TARGET_FILE:dirlist>)
+# A search for one name looks it up in an index of its directory.
+add_test(NAME drives_index
+         COMMAND python3 ${DRIVES_TESTS}/index_test.py --dirlist $<TARGET_FILE:dirlist>
+                 --mkimage ${CMAKE_SOURCE_DIR}/tests/images/mkimage.py --work ${DRIVES_WORK}/index)
 add_test(NAME drives_environment
          COMMAND python3 ${DRIVES_TESTS}/drives_env_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --blinkup $<TARGET_FILE:blinkup>)
