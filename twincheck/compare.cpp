@@ -310,7 +310,6 @@ static void NameGroups() {
 }
 
 void CompareRun() {
-    ReserveGroups(RunFileCount());
     GroupCount = 0;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);

@@ -42,10 +42,12 @@ enum DriveKind : uint8_t { DriveOnImage, DriveOnFolder, DriveKinds };
 struct Drive {
     DriveKind kind;
     void* served;
+    // The image's folder that is the drive's root ("\\WINDOWS"); empty: its root.
+    std::string base;
 };
 
-// The drive that a DOS path names, and the path split on it; false when no
-// drive is mounted there (drives.cpp).
+// The drive that a DOS path names, and the path split on it, as the drive's
+// procedures take it; false when no drive is mounted there (drives.cpp).
 bool DriveOfPath(const ShortString& text, Drive& drive, DosPath& path);
 
 inline bool IsRoot(const DosPath& path) {
