@@ -16,6 +16,10 @@
 
 #include "platform/host/fat/fat.h"
 
+// The mount table's count of the entries searches look at (drives.cpp),
+// which the reader adds to; this target links the reader alone.
+uint64_t EntriesVisited;
+
 static int Budget;
 static uint32_t ReadBudget;  // bytes of files read from one input, so that each input ends soon
 
