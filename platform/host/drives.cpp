@@ -16,7 +16,7 @@
 #include "platform/host/os.h"
 #include "platform/search.h"
 
-// What each kind of drive does for the mount table, by DriveKind.
+// What each kind of drive does for the mount table, by HostDriveKind.
 struct DriveProcedures {
     int patternMost;  // what reaches its search of a pattern
     // False and the reason when a drive named in DOS_DRIVES cannot serve.
@@ -50,7 +50,7 @@ static uint16_t AttributesOnFolder(void* served, const DosPath& path, uint8_t& a
 
 // A FAT drive's search takes 79 characters of a pattern, as DOS does; a
 // folder's takes all 255.
-static const DriveProcedures Kinds[DriveKinds] = {
+static const DriveProcedures Kinds[HostDriveKinds] = {
     {79, ReadyOnImage, FindFirstOnImage, FindNextOnImage, AttributesOnImage},
     {255, ReadyOnFolder, FindFirstOnFolder, FindNextOnFolder, AttributesOnFolder},
 };
@@ -98,6 +98,7 @@ static bool MountImageFolder(Drive& drive, const std::string& image, const std::
     if (volume == nullptr) return false;
     drive.kind = DriveOnImage;
     drive.served = volume;
+    if (!RealFolder(image, drive.source, why)) drive.source = image;
     for (const std::string& part : DirectoryParts(folder)) {
         if (part == "." || part == "..") {
             why = "the folder inside the image is named from its root, without . or ..";
@@ -124,6 +125,8 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     if (kind == HostPlainFile) {
         drive.kind = DriveOnImage;
         drive.served = OpenFatImage(path, why);
+        // RealFolder resolves a file's path as well as a folder's.
+        if (drive.served != nullptr && !RealFolder(path, drive.source, why)) drive.source = path;
         return drive.served != nullptr;
     }
     if (kind != HostFolder) {
@@ -134,6 +137,7 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     if (!RealFolder(path, real, why)) return false;
     drive.kind = DriveOnFolder;
     drive.served = OpenFolder(real, letter);
+    drive.source = real;
     return true;
 }
 

@@ -34,14 +34,16 @@ inline std::vector<std::string> DirectoryParts(const std::string& dir) {
 }
 
 // The kinds of drive, each served by its own row of procedures: the mount
-// table's (drives.cpp) and the file service's (file.cpp), in this order.
-enum DriveKind : uint8_t { DriveOnImage, DriveOnFolder, DriveKinds };
+// table's (drives.cpp) and the file service's (file.cpp), in this order;
+// the shell's names of their files differ too (script_names.cpp).
+enum HostDriveKind : uint8_t { DriveOnImage, DriveOnFolder, HostDriveKinds };
 
 // A mounted drive: its kind, and what that kind's procedures are handed,
 // a FatVolume or a FolderDrive; nothing when no drive is mounted.
 struct Drive {
-    DriveKind kind;
+    HostDriveKind kind;
     void* served;
+    std::string source;  // the image file or the folder, as the host names it
     // The image's folder that is the drive's root ("\\WINDOWS"); empty: its root.
     std::string base;
 };

@@ -16,8 +16,8 @@
 
 #include "platform/host/fat/fat.h"
 
-// The mount table's count of the entries searches look at (drives.cpp),
-// which the reader adds to; this target links the reader alone.
+// The searches count the entries they examine into it; the drives'
+// service, which defines it, is not linked here.
 uint64_t EntriesVisited;
 
 static int Budget;
