@@ -30,7 +30,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 corpus=${CORPUS:-$work/corpus}
 mkdir -p "$corpus"
-reader=("$root/platform/host/fat/volume.cpp" "$root/platform/host/fat/search.cpp" "$root/platform/host/fat/file.cpp")
+reader=("$root/platform/host/fat/volume.cpp" "$root/platform/host/fat/chain.cpp" "$root/platform/host/fat/search.cpp"
+        "$root/platform/host/fat/file.cpp")
 # The image is read through the system's own calls (os.h).
 system=("$root/platform/host/linux/os.cpp")
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" "$here/fat_fuzz.cpp" "${reader[@]}" \

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/host/fat/chain.h"
 #include "platform/host/drives.h"
 
 // Boot sector (BPB) fields.
@@ -116,7 +117,7 @@ struct FatVolume {
     std::vector<FatDirectory> directories;  // number 0 is the root
     std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
     FatTrail trail;
-    std::vector<uint64_t> seen;  // marks of a chain being followed
+    std::vector<uint64_t> seen;  // marks of a chain being followed (chain.cpp)
 };
 
 // The volume of an image; nullptr and the reason when the file holds no
@@ -133,13 +134,6 @@ const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count);
 // past its end or when the file cannot be read there.
 bool FatCopy(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
 
-// Clusters 2 .. clusterLimit-1 hold data; every other number in a chain
-// (free, bad, end mark, out of range, past the image's end) ends it.
-bool DataCluster(const FatVolume& volume, uint32_t cluster);
-// The FAT entry of a cluster; 0 (never a data cluster) when it lies outside
-// the FAT or the image.
-uint32_t NextCluster(FatVolume& volume, uint32_t cluster);
-
 // The 32 bytes of entry `index` of a directory, or nullptr past its end or
 // past the end of the image.
 const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index);
@@ -155,9 +149,6 @@ const FatListed* FatEntryOf(FatVolume& volume, const DosPath& path, uint16_t& co
 
 // A file being read (file.cpp): its clusters as runs of consecutive
 // numbers, found and checked when it opens, and the place reached.
-struct FatRun {
-    uint32_t first, count;
-};
 struct FatReading {
     uint32_t size;
     uint32_t at;

@@ -9,32 +9,6 @@
 #include "platform/attributes.h"
 #include "platform/host/fat/fat.h"
 
-static bool Marked(const FatVolume& volume, uint32_t c) { return volume.seen[c / 64] >> (c % 64) & 1; }
-
-// The first `clusters` clusters of the chain from `first`, as runs; false
-// when the chain ends or loops before them.
-static bool ChainRuns(FatVolume& volume, uint32_t first, uint32_t clusters, std::vector<FatRun>& runs) {
-    runs.clear();
-    if (volume.seen.empty()) volume.seen.assign(volume.clusterLimit / 64 + 1, 0);
-    bool whole = true;
-    uint32_t c = first;
-    for (uint32_t k = 0; k < clusters; k++) {
-        if (k > 0) c = NextCluster(volume, c);
-        if (!DataCluster(volume, c) || Marked(volume, c)) {
-            whole = false;
-            break;
-        }
-        volume.seen[c / 64] |= 1ull << (c % 64);
-        if (!runs.empty() && runs.back().first + runs.back().count == c)
-            runs.back().count++;
-        else
-            runs.push_back(FatRun{c, 1});
-    }
-    for (const FatRun& run : runs)
-        for (uint32_t i = 0; i < run.count; i++) volume.seen[(run.first + i) / 64] &= ~(1ull << ((run.first + i) % 64));
-    return whole;
-}
-
 // A directory is refused as DOS refuses it (access denied).
 FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file) {
     uint16_t code;
@@ -47,7 +21,7 @@ FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file)
     file.runStart = 0;
     file.damaged = false;
     uint32_t clusters = (uint32_t)(((uint64_t)file.size + volume.clusterBytes - 1) / volume.clusterBytes);
-    if (!ChainRuns(volume, entry->cluster, clusters, file.runs)) {
+    if (FatChainRuns(volume, entry->cluster, clusters, file.runs) < clusters) {
         file.runs.clear();
         return FileUnreadable;
     }

@@ -166,33 +166,14 @@ static bool LocateVolume(FatVolume& volume) {
     return traces;
 }
 
-bool DataCluster(const FatVolume& volume, uint32_t cluster) {
-    return cluster >= 2 && cluster < volume.clusterLimit;
-}
-
-uint32_t NextCluster(FatVolume& volume, uint32_t cluster) {
-    uint64_t at = volume.fatBits == 12 ? cluster + cluster / 2 : (uint64_t)cluster * (volume.fatBits / 8);
-    uint32_t width = volume.fatBits == 32 ? 4 : 2;
-    if (at + width > volume.fatBytes) return 0;
-    const uint8_t* p = FatRead(volume, volume.fatOffset + at, width);
-    if (p == nullptr) return 0;
-    if (volume.fatBits == 12) return cluster & 1 ? Load16(p) >> 4 : Load16(p) & 0x0FFF;
-    if (volume.fatBits == 16) return Load16(p);
-    return Load32(p) & 0x0FFFFFFF;
-}
-
-// The chain ends at its end mark, or at the first link that leaves the data
-// clusters or comes back to a cluster already in it.
-static std::vector<uint32_t> FollowChain(FatVolume& volume, uint32_t first) {
-    std::vector<uint32_t> chain;
-    if (volume.seen.empty()) volume.seen.assign(volume.clusterLimit / 64 + 1, 0);
-    for (uint32_t c = first; DataCluster(volume, c) && !(volume.seen[c / 64] >> (c % 64) & 1);
-         c = NextCluster(volume, c)) {
-        volume.seen[c / 64] |= 1ull << (c % 64);
-        chain.push_back(c);
-    }
-    for (uint32_t c : chain) volume.seen[c / 64] &= ~(1ull << (c % 64));
-    return chain;
+// A directory's clusters one by one, so that an entry's index finds its cluster.
+static std::vector<uint32_t> DirectoryClusters(FatVolume& volume, uint32_t first) {
+    std::vector<FatRun> runs;
+    FatChainRuns(volume, first, UINT32_MAX, runs);
+    std::vector<uint32_t> clusters;
+    for (const FatRun& run : runs)
+        for (uint32_t i = 0; i < run.count; i++) clusters.push_back(run.first + i);
+    return clusters;
 }
 
 FatVolume* OpenFatImage(const std::string& path, std::string& why) {
@@ -213,7 +194,7 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
     }
     volume->directories.push_back(FatDirectory{volume->usable && volume->fatBits != 32, {}, false, {}, {}});
     if (volume->usable && volume->fatBits == 32) {
-        volume->directories[0].clusters = FollowChain(*volume, volume->rootCluster);
+        volume->directories[0].clusters = DirectoryClusters(*volume, volume->rootCluster);
         volume->directoryOfCluster[volume->rootCluster] = 0;
     }
     return volume;
@@ -229,7 +210,7 @@ uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster) {
     auto known = volume.directoryOfCluster.find(cluster);
     if (known != volume.directoryOfCluster.end()) return known->second;
     uint32_t id = (uint32_t)volume.directories.size();
-    volume.directories.push_back(FatDirectory{false, FollowChain(volume, cluster), false, {}, {}});
+    volume.directories.push_back(FatDirectory{false, DirectoryClusters(volume, cluster), false, {}, {}});
     volume.directoryOfCluster[cluster] = id;
     return id;
 }
