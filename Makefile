@@ -40,16 +40,19 @@ test: all
 	@cmake --build build-sanitize -j $(JOBS) --target tests
 	cd build && ctest --output-on-failure -j $(JOBS) $(CTEST_SELECT)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE dos $(CTEST_SELECT)
+	@# Last, where it is seen: a lane that did not run, and how to run it.
+	@python3 tests/dos/run_dos.py --find-boot || true
 
 # `make install PREFIX=/usr DESTDIR=/tmp/root` stages a package's tree, the
 # programs stripped (`cmake --install build` installs them as built);
-# `make uninstall` with the same PREFIX and DESTDIR removes it again.
+# `make uninstall` with the same PREFIX and DESTDIR removes it again, by the
+# list the install keeps beside the programs (no build tree needed).
 PREFIX ?= /usr/local
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DBUILD=build -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 # The packages of a release in build/dist.
 dist: all

@@ -26,7 +26,7 @@ fi
 seek() { DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twinseek"; }
 pipeline() { DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twinseek" | DOS_DRIVES="C=$1" TZ=UTC "$build/bin/twincheck" || [ $? -le 1 ]; }
 baseline() { jdupes -r -q "$1"; }
-summary() { grep -a -o 'Checked [0-9]* runs of multiples: [0-9]* confirmed, [0-9]* split' "$work/out" || echo '?'; }
+summary() { grep -a -o 'Checked [0-9]* runs\? of multiples: [0-9]* confirmed, [0-9]* in groups, [0-9]* split' "$work/out" || echo '?'; }
 
 desc=$here/twincheck-tree.disk
 python3 "$root/tests/images/mkimage.py" "$desc" "$work/tree.img"

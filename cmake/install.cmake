@@ -2,7 +2,7 @@
 # the users' README and LICENSE, and the DOS programs for users who carry
 # them to a DOS machine. Nothing else: the test programs stay in the build.
 # The programs are those of dist/programs.txt, the packages' one list.
-set(PACKAGE_NAME dostools)
+set(PACKAGE_NAME twinseek)
 file(STRINGS ${CMAKE_SOURCE_DIR}/dist/programs.txt PROGRAMS REGEX "^[a-z]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/programs.txt)
 set(DOS_PROGRAM_FILES)
@@ -15,6 +15,28 @@ endforeach()
 install(TARGETS ${PROGRAMS} RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/README ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/${PACKAGE_NAME})
 install(FILES ${DOS_PROGRAM_FILES} DESTINATION share/${PACKAGE_NAME}/dos)
+# Last, the list of what the rules above installed, one path a line below the
+# prefix, this list's own included: `make uninstall` reads it, so it works
+# without the build tree.
+set(INSTALLED_LIST share/${PACKAGE_NAME}/installed.txt)
+install(CODE "
+  set(top \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(names \"${INSTALLED_LIST}\n\")
+  foreach(file \${CMAKE_INSTALL_MANIFEST_FILES})
+    if(NOT IS_ABSOLUTE \"\${file}\")
+      continue()
+    endif()
+    string(FIND \"\${file}\" \"\${top}/\" at)
+    if(NOT at EQUAL 0)
+      set(file \"\$ENV{DESTDIR}\${file}\")
+    endif()
+    file(RELATIVE_PATH name \"\${top}\" \"\${file}\")
+    string(APPEND names \"\${name}\n\")
+  endforeach()
+  message(STATUS \"Installing: \${top}/${INSTALLED_LIST}\")
+  file(WRITE \"\${top}/${INSTALLED_LIST}\" \"\${names}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${top}/${INSTALLED_LIST}\")
+")
 
 # `make dist`: the packages of a release in build/dist, made from what the
 # rules above install (dist/make_dist.py).

@@ -1,33 +1,46 @@
-# `make uninstall`: cmake -DBUILD=build -DPREFIX=/usr/local -P uninstall.cmake,
-# with DESTDIR in the environment as for the install. Removes every file that
-# `cmake --install BUILD --prefix PREFIX` installs, listed by an install into
-# a scratch folder (so the list is what the rules install, not what a
-# manifest left by another install says), then the folders of its own that
-# are left empty; bin/, share/man/man1/ and share/doc/ stay.
-get_filename_component(scratch ${BUILD}/uninstall-list ABSOLUTE)
-file(REMOVE_RECURSE ${scratch})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${scratch} ${CMAKE_COMMAND} --install ${BUILD}
-                        --prefix /prefix
-                RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cannot list what ${BUILD} installs")
-endif()
+# `make uninstall`: cmake -DPREFIX=/usr/local -P uninstall.cmake, with DESTDIR
+# in the environment as for the install. Removes every file that the list
+# kept by the install (share/twinseek/installed.txt) names, so no build tree
+# is needed, then the folders of its own that are left empty; bin/,
+# share/man/man1/ and share/doc/ stay, and so does anything not on the list.
 set(top "$ENV{DESTDIR}${PREFIX}")
-file(GLOB_RECURSE files RELATIVE ${scratch}/prefix ${scratch}/prefix/*)
+set(list "${top}/share/twinseek/installed.txt")
+if(NOT EXISTS "${list}")
+  message(FATAL_ERROR "twinseek: nothing to uninstall in ${top} (no ${list}; give the PREFIX and DESTDIR of the install)")
+endif()
+file(STRINGS "${list}" files)
+set(folders)
+set(removed 0)
 foreach(file ${files})
-  if(EXISTS "${top}/${file}" OR IS_SYMLINK "${top}/${file}")
-    message(STATUS "Removing ${top}/${file}")
-    file(REMOVE "${top}/${file}")
+  # Only paths below the prefix: a list that names another place is not ours.
+  if(IS_ABSOLUTE "${file}" OR file MATCHES "(^|/)\\.\\.(/|$)")
+    message(FATAL_ERROR "twinseek: ${list} names ${file}, outside ${top}")
   endif()
 endforeach()
-file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE ${scratch}/prefix ${scratch}/prefix/*)
-list(REMOVE_ITEM folders ${files} bin share share/man share/man/man1 share/doc)
+# The list itself goes last, so an uninstall cut short can be run again.
+list(REMOVE_ITEM files share/twinseek/installed.txt)
+list(APPEND files share/twinseek/installed.txt)
+foreach(file ${files})
+  if(EXISTS "${top}/${file}" OR IS_SYMLINK "${top}/${file}")
+    message(STATUS "Removed ${top}/${file}")
+    file(REMOVE "${top}/${file}")
+    math(EXPR removed "${removed} + 1")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  while(folder)
+    list(APPEND folders "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(REMOVE_ITEM folders bin share share/man share/man/man1 share/doc)
 # The deepest first, so a folder's subfolders are gone before it.
 list(SORT folders ORDER DESCENDING)
 foreach(folder ${folders})
   file(GLOB left "${top}/${folder}/*")
   if(IS_DIRECTORY "${top}/${folder}" AND NOT left)
+    message(STATUS "Removed ${top}/${folder}/")
     file(REMOVE_RECURSE "${top}/${folder}")
   endif()
 endforeach()
-file(REMOVE_RECURSE ${scratch})
+message(STATUS "twinseek: ${removed} files removed from ${top}")

@@ -3,24 +3,28 @@
 
     make_dist.py --source SOURCE --build BUILD --out OUT --work WORK
 
-    OUT/DOSTL10A.ZIP               for a DOS machine: flat, 8.3 names, the
+    OUT/TWSK10A.ZIP                for a DOS machine: flat, 8.3 names, the
                                    version in the name (1.0a here)
-    OUT/dostools.zip               a FreeDOS package, with its sources
-    OUT/dostools_V-R_ARCH.deb      the Linux programs, for Debian
-    OUT/dostools-V.tar.gz          the source tree
-    OUT/dostools-V-win64.zip       the Windows programs, when they are built
+    OUT/twinseek.zip               a FreeDOS package, with its sources
+    OUT/twinseek_V-R_ARCH.deb      the Linux programs, for Debian
+    OUT/twinseek-V.tar.gz          the source tree
+    OUT/twinseek-V-win64.zip       the Windows programs, when they are built
 
-No two names differ in case alone, so the folder survives a copy to a FAT
-stick. The programs are those of dist/programs.txt. Every package is made
-from what `cmake --install` puts in a staging tree, so the packages hold
-what `make install` installs. The name, version and date come from the top
-entry of dist/debian/changelog.
+No two names are the same but for case, so the folder survives a copy to a
+FAT stick. The programs are those of dist/programs.txt. Every package is
+made from what `cmake --install` puts in a staging tree, so the packages
+hold what `make install` installs. The name, version and date come from the
+top entry of debian/changelog, the fields of the Debian package from
+debian/control; debian/rules builds the same package with dpkg-buildpackage.
+Every file is stamped with the release date, or SOURCE_DATE_EPOCH when it is
+set, so two runs make the same bytes.
 
 The source archive holds the files that git tracks in a checkout, and the
 files that its MANIFEST names in a tree unpacked from an archive (which
 carries that MANIFEST), as they are on disk: so `make dist` works in both.
 """
 import argparse
+import datetime
 import email.utils
 import gzip
 import hashlib
@@ -35,6 +39,7 @@ import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+DEBIAN = os.path.join(os.path.dirname(HERE), "debian")
 # Debian's limit: a file of share/doc larger than this is compressed.
 DOC_GZIP_BYTES = 4096
 
@@ -51,8 +56,9 @@ def dos_exe(program):
 
 
 def dos_zip_name(upstream):
-    """DOSTL and the version without its dots, 8.3: DOSTL10A.ZIP for 1.0a."""
-    name = "DOSTL" + upstream.replace(".", "").upper()
+    """TWSK and the version without its dots, 8.3: TWSK10A.ZIP for 1.0a, a
+    name that no case-blind disk takes for the FreeDOS package's."""
+    name = "TWSK" + upstream.replace(".", "").upper()
     if not re.fullmatch(r"[A-Z0-9]{1,8}", name):
         fail("version %s makes no 8.3 name of the DOS ZIP (%s)" % (upstream, name))
     return name + ".ZIP"
@@ -65,16 +71,21 @@ def fail(message):
 
 def release():
     """(package name, Debian version, upstream version, date) of the
-    changelog's top entry."""
-    with open(os.path.join(HERE, "debian", "changelog"), encoding="utf-8") as f:
+    changelog's top entry, and the stamp of the packages' files: that date,
+    or SOURCE_DATE_EPOCH."""
+    with open(os.path.join(DEBIAN, "changelog"), encoding="utf-8") as f:
         text = f.read()
     head = re.match(r"([a-z0-9.+-]+) \(([^)]+)\) ", text)
     trailer = re.search(r"^ -- .+?  (.+)$", text, re.M)
     if not head or not trailer:
-        fail("dist/debian/changelog: no top entry")
+        fail("debian/changelog: no top entry")
     version = head.group(2)
-    return (head.group(1), version, version.rsplit("-", 1)[0],
-            email.utils.parsedate_to_datetime(trailer.group(1)))
+    date = email.utils.parsedate_to_datetime(trailer.group(1))
+    epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if epoch and not epoch.isdigit():
+        fail("SOURCE_DATE_EPOCH=%s is no number of seconds" % epoch)
+    stamp = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch else date
+    return head.group(1), version, version.rsplit("-", 1)[0], date, stamp
 
 
 def read_text(path, version, date):
@@ -87,14 +98,15 @@ def dos_text(text):
     return text.replace("\n", "\r\n").encode("ascii")
 
 
-def write_zip(path, entries, date):
+def write_zip(path, entries, stamp):
     """entries: (name in the archive, bytes). Stamped with the release date,
     marked as made on DOS with the archive bit, and without directory entries,
     so DOS unzip programs and FreeDOS's installer take them as they are."""
     partial = path + ".part"
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in entries:
-            info = zipfile.ZipInfo(name, date.timetuple()[:6])
+            # A ZIP's stamps begin in 1980.
+            info = zipfile.ZipInfo(name, max(stamp.timetuple()[:6], (1980, 1, 1, 0, 0, 0)))
             info.create_system = 0
             info.external_attr = 0x20
             info.compress_type = zipfile.ZIP_DEFLATED
@@ -111,6 +123,8 @@ def stage_install(build, stage):
     subprocess.run(["cmake", "--install", build, "--prefix", "/usr", "--strip"], env=env, check=True,
                    stdout=subprocess.DEVNULL)
     usr = os.path.join(stage, "usr")
+    # dpkg keeps its own list of a package's files.
+    os.remove(os.path.join(usr, "share", release()[0], "installed.txt"))
     binaries = [os.path.join(usr, "bin", name) for name in sorted(os.listdir(os.path.join(usr, "bin")))]
     subprocess.run(["strip", "--strip-unneeded", "--remove-section=.comment", "--remove-section=.note"]
                    + binaries, check=True)
@@ -141,18 +155,18 @@ def source_files(source):
         return [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
 
 
-def source_archive(source, out, name, upstream, date):
+def source_archive(source, out, name, upstream, stamp):
     """OUT/NAME-V.tar.gz: the tree's files under NAME-V/, with a MANIFEST that
     lists them, owned by root and stamped with the release date."""
     top = "%s-%s" % (name, upstream)
     files = source_files(source)
     manifest = ("# The files of the source archive, one a line; `make dist` in an unpacked\n"
                 "# archive packs these.\n" + "".join(f + "\n" for f in files)).encode()
-    stamp = int(date.timestamp())
+    seconds = int(stamp.timestamp())
 
     def member(name, size, mode):
         info = tarfile.TarInfo(top + "/" + name)
-        info.size, info.mode, info.mtime = size, mode, stamp
+        info.size, info.mode, info.mtime = size, mode, seconds
         info.uname = info.gname = "root"
         return info
 
@@ -175,7 +189,7 @@ def source_archive(source, out, name, upstream, date):
     return files
 
 
-def dos_packages(usr, out, work, source, files, name, upstream, date):
+def dos_packages(usr, out, work, source, files, name, upstream, date, stamp):
     """The DOS ZIP, flat, and the FreeDOS package, with FreeDOS's folders and
     the source tree zipped in SOURCE\\NAME\\SOURCES.ZIP (its names are no
     8.3 names)."""
@@ -186,18 +200,18 @@ def dos_packages(usr, out, work, source, files, name, upstream, date):
     diz = dos_text(read_text(os.path.join(HERE, "FILE_ID.DIZ"), upstream, date))
     lsm = dos_text(read_text(os.path.join(HERE, "PACKAGE.LSM"), upstream, date))
     write_zip(os.path.join(out, dos_zip_name(upstream)),
-              exes + [("README.TXT", readme), ("LICENSE.TXT", license_text), ("FILE_ID.DIZ", diz)], date)
+              exes + [("README.TXT", readme), ("LICENSE.TXT", license_text), ("FILE_ID.DIZ", diz)], stamp)
     sources = os.path.join(work, "SOURCES.ZIP")
     prefix = "%s-%s/" % (name, upstream)
-    write_zip(sources, [(prefix + f, read_bytes(os.path.join(source, f))) for f in files], date)
+    write_zip(sources, [(prefix + f, read_bytes(os.path.join(source, f))) for f in files], stamp)
     upper = name.upper()
     write_zip(os.path.join(out, name + ".zip"),
               [("APPINFO/%s.LSM" % upper, lsm)] + [("BIN/" + n, d) for n, d in exes]
               + [("DOC/%s/README.TXT" % upper, readme), ("DOC/%s/LICENSE.TXT" % upper, license_text),
-                 ("SOURCE/%s/SOURCES.ZIP" % upper, read_bytes(sources))], date)
+                 ("SOURCE/%s/SOURCES.ZIP" % upper, read_bytes(sources))], stamp)
 
 
-def windows_package(build, out, name, upstream, date):
+def windows_package(build, out, name, upstream, date, stamp):
     """The programs of build/windows (linked stripped) with their README and
     LICENSE, as text with CR LF; nothing when the build has no Windows
     programs."""
@@ -209,7 +223,7 @@ def windows_package(build, out, name, upstream, date):
     readme = dos_text(read_text(os.path.join(HERE, "README-WIN64.TXT"), upstream, date))
     license_text = dos_text(read_text(os.path.join(os.path.dirname(HERE), "LICENSE"), upstream, date))
     write_zip(os.path.join(out, "%s-%s-win64.zip" % (name, upstream)),
-              exes + [("README.TXT", readme), ("LICENSE.TXT", license_text)], date)
+              exes + [("README.TXT", readme), ("LICENSE.TXT", license_text)], stamp)
 
 
 def shlib_depends(name, binaries):
@@ -232,30 +246,32 @@ def gzip_file(path):
     os.remove(path)
 
 
-def debian_package(stage, usr, out, name, version, date):
+def control_stanzas():
+    """The source and the binary stanza of debian/control, as fields (a
+    field's further lines kept as they are)."""
+    with open(os.path.join(DEBIAN, "control"), encoding="ascii") as f:
+        stanzas = [s for s in f.read().split("\n\n") if s.strip()]
+    if len(stanzas) != 2:
+        fail("debian/control: %d stanzas, not a source and one binary" % len(stanzas))
+    return [dict(re.findall(r"^([A-Za-z-]+): ?(.*(?:\n .*)*)", s, re.M)) for s in stanzas]
+
+
+def debian_package(stage, usr, out, name, version, stamp):
     doc = os.path.join(usr, "share", "doc", name)
-    # Debian keeps the license in the copyright file, whose last paragraph is
-    # the text of LICENSE below its copyright line.
-    with open(os.path.join(doc, "LICENSE"), encoding="ascii") as f:
-        text = f.read()
+    # Debian keeps the license in the copyright file, debian/copyright.
     os.remove(os.path.join(doc, "LICENSE"))
-    body = text[text.index("Permission"):].rstrip("\n").split("\n")
-    with open(os.path.join(HERE, "debian", "copyright"), encoding="ascii") as f:
-        copyright_text = f.read()
-    copyright_text += "\nLicense: Expat\n" + "".join(" %s\n" % (line or ".") for line in body)
     for doc_name in os.listdir(doc):
         if os.path.getsize(os.path.join(doc, doc_name)) > DOC_GZIP_BYTES:
             gzip_file(os.path.join(doc, doc_name))
-    with open(os.path.join(doc, "copyright"), "w", encoding="ascii") as f:
-        f.write(copyright_text)
+    shutil.copyfile(os.path.join(DEBIAN, "copyright"), os.path.join(doc, "copyright"))
     with open(os.path.join(doc, "changelog.Debian.gz"), "wb") as f:
-        f.write(gzip.compress(read_bytes(os.path.join(HERE, "debian", "changelog")), 9, mtime=0))
+        f.write(gzip.compress(read_bytes(os.path.join(DEBIAN, "changelog")), 9, mtime=0))
     man = os.path.join(usr, "share", "man", "man1")
     for page in os.listdir(man):
         gzip_file(os.path.join(man, page))
 
     # Stamped with the release date, so the same tree gives the same package.
-    stamp = int(date.timestamp())
+    stamp = int(stamp.timestamp())
     files, kib = [], 0
     for top, dirs, names in os.walk(stage, topdown=False):
         os.chmod(top, 0o755)
@@ -275,12 +291,16 @@ def debian_package(stage, usr, out, name, version, date):
             f.write("%s  %s\n" % (hashlib.md5(read_bytes(path)).hexdigest(), os.path.relpath(path, stage)))
     architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                   check=True).stdout.strip()
-    values = {"NAME": name, "VERSION": version, "ARCHITECTURE": architecture, "INSTALLED_SIZE": str(kib),
-              "DEPENDS": shlib_depends(name, [os.path.join(usr, "bin", p) for p in programs()])}
-    with open(os.path.join(HERE, "debian", "control"), encoding="ascii") as f:
-        control = re.sub(r"@([A-Z_]+)@", lambda m: values[m.group(1)], f.read())
-    # Programs linked statically depend on nothing.
-    control = re.sub(r"^Depends: *\n", "", control, flags=re.M)
+    source, binary = control_stanzas()
+    depends = shlib_depends(name, [os.path.join(usr, "bin", p) for p in programs()])
+    # The fields in the order dpkg-gencontrol writes them; programs linked
+    # statically depend on nothing.
+    fields = [("Package", binary["Package"]), ("Version", version), ("Architecture", architecture),
+              ("Maintainer", source["Maintainer"]), ("Installed-Size", str(kib))]
+    fields += [("Depends", depends)] if depends else []
+    fields += [("Section", binary.get("Section", source["Section"])),
+               ("Priority", binary.get("Priority", source["Priority"])), ("Description", binary["Description"])]
+    control = "".join("%s: %s\n" % field for field in fields)
     with open(os.path.join(control_dir, "control"), "w", encoding="ascii") as f:
         f.write(control)
     for control_name in ("control", "md5sums"):
@@ -296,17 +316,17 @@ def main():
     for option in ("--source", "--build", "--out", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
-    name, version, upstream, date = release()
+    name, version, upstream, date, stamp = release()
     source = os.path.abspath(args.source)
     out = os.path.abspath(args.out)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     stage = os.path.join(os.path.abspath(args.work), "root")
     usr = stage_install(os.path.abspath(args.build), stage)
-    files = source_archive(source, out, name, upstream, date)
-    dos_packages(usr, out, os.path.abspath(args.work), source, files, name, upstream, date)
-    windows_package(os.path.abspath(args.build), out, name, upstream, date)
-    debian_package(stage, usr, out, name, version, date)
+    files = source_archive(source, out, name, upstream, stamp)
+    dos_packages(usr, out, os.path.abspath(args.work), source, files, name, upstream, date, stamp)
+    windows_package(os.path.abspath(args.build), out, name, upstream, date, stamp)
+    debian_package(stage, usr, out, name, version, stamp)
     for file_name in sorted(os.listdir(out)):
         print(os.path.join(out, file_name))
 

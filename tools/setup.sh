@@ -25,6 +25,7 @@ check mkfs.fat dosfstools
 check fsck.fat dosfstools
 packaging() {
   check dpkg-shlibdeps dpkg-dev
+  check dh debhelper
   check fakeroot fakeroot
   check unzip unzip
   check lintian lintian

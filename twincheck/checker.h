@@ -5,9 +5,11 @@
 #include "common/shortstring.h"
 
 // The banner's values; the Linux build's --version and --help show them too.
-inline constexpr BannerValues CheckerBanner = {"TWINCHECK", "1.0", "Thu 24-Dec-2026"};
+inline constexpr BannerValues CheckerBanner = {"TWINCHECK", "1.0a", "Thu 24-Dec-2026"};
 
-// Exit statuses: every run confirmed, some run split, no report to check.
+// Exit statuses, which batch files test: every run confirmed; some run in
+// groups or split, so not every run can be taken as one set of copies; no
+// report read to its end.
 enum : uint8_t {
     StatusConfirmed = 0,
     StatusSplit = 1,
@@ -18,6 +20,7 @@ extern ShortString ReportName;   // as typed; empty: standard input
 extern bool HelpWanted;
 extern int32_t RunsChecked;      // runs read from the report and compared
 extern int32_t RunsConfirmed;    // runs whose files all hold the same bytes
-extern uint32_t SpareLow;        // bytes the confirmed copies take beyond
-extern uint32_t SpareHigh;       // one of each, in two halves
+extern int32_t RunsGrouped;      // runs of two groups or more and no odd file
+extern uint32_t SpareLow;        // bytes the copies take beyond one of each
+extern uint32_t SpareHigh;       // group, in two halves
 extern double StartSeconds;      // time of day at the start of the run

@@ -32,12 +32,23 @@ void WriteHelp() {
     Put("same bytes, which differ, and which are missing, changed or unreadable.");
     EndLine();
     EndLine();
-    Put("E.g. use TWINSEEK C: > C.LOG, then TWINCHECK C.LOG, or TWINSEEK C: | TWINCHECK");
+    Put("E.g. use TWINSEEK C: > C.LOG, then TWINCHECK C.LOG (or a pipe, where DOS has");
+    EndLine();
+    Put("one: TWINSEEK C: | TWINCHECK)");
     EndLine();
     EndLine();
-    Put("ERRORLEVEL 0: every run confirmed. 1: a file differs, is missing, changed or");
+    Put("A group is the files of one run that hold the same bytes, shown as \"same N\".");
     EndLine();
-    Put("unreadable. 2: the report cannot be read.");
+    Put("A run is confirmed when its files form one group; in groups when they form");
+    EndLine();
+    Put("several and every file is in one; split when some file is in none (it");
+    EndLine();
+    Put("differs, is missing, changed, unreadable or not checked).");
+    EndLine();
+    EndLine();
+    Put("ERRORLEVEL 0: every run confirmed. 1: some run in groups or split. 2: the");
+    EndLine();
+    Put("report cannot be read, or not to its end.");
     EndLine();
 }
 

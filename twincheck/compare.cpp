@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/search.h"
 #include "twincheck/checker.h"
+#include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
 static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
@@ -138,6 +139,7 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             if (!reading[i]) continue;
             uint16_t got = 0;
             FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
+            ProgressRead(got);
             if (status != FileDone || got != count) {
                 Drop(Slots[i], status != FileDone ? (uint8_t)VerdictUnreadable : ShortReadVerdict(Slots[i]));
                 reading[i] = false;
@@ -308,7 +310,6 @@ static void NameGroups() {
 }
 
 void CompareRun() {
-    ReserveGroups(RunFileCount());
     GroupCount = 0;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);

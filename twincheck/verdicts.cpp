@@ -1,5 +1,7 @@
 // A run is confirmed when it lists two files or more and all of them hold
-// the same bytes; any other run is split.
+// the same bytes; in groups when every file holds the same bytes as another
+// of the run, but not all of them alike; any other run is split: some file
+// has no copy in the run that it can be told by.
 #include "twincheck/verdicts.h"
 #include "common/console.h"
 #include "platform/console.h"
@@ -9,13 +11,18 @@
 // The verdict column, before the path line.
 static const int VerdictWidth = 14;
 
-static bool Confirmed() {
-    if (RunFileCount() < 2) return false;
+enum Outcome : uint8_t { OutcomeConfirmed, OutcomeGroups, OutcomeSplit };
+
+// The outcome, and the groups of a run in groups.
+static Outcome RunOutcome(uint16_t& groups) {
+    groups = 0;
+    if (RunFileCount() < 2) return OutcomeSplit;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);
-        if (file.verdict != VerdictAlike || file.group != 1) return false;
+        if (file.verdict != VerdictAlike) return OutcomeSplit;
+        if (file.group > groups) groups = file.group;
     }
-    return true;
+    return groups == 1 ? OutcomeConfirmed : OutcomeGroups;
 }
 
 static void WriteVerdict(const RunFile& file) {
@@ -35,6 +42,9 @@ static void WriteVerdict(const RunFile& file) {
     case VerdictChanged:
         Append(text, "size changed");
         break;
+    case VerdictUnchecked:
+        Append(text, "not checked");
+        break;
     default:
         Append(text, "unreadable");
         break;
@@ -45,12 +55,20 @@ static void WriteVerdict(const RunFile& file) {
 }
 
 void WriteRunVerdicts(int32_t number) {
-    bool confirmed = Confirmed();
+    uint16_t groups;
+    Outcome outcome = RunOutcome(groups);
     RunsChecked++;
-    if (confirmed) RunsConfirmed++;
+    if (outcome == OutcomeConfirmed) RunsConfirmed++;
+    if (outcome == OutcomeGroups) RunsGrouped++;
     Put("Run ");
     PutNumber(number);
-    Put(confirmed ? ": confirmed" : ": split");
+    if (outcome == OutcomeConfirmed) Put(": confirmed");
+    if (outcome == OutcomeSplit) Put(": split");
+    if (outcome == OutcomeGroups) {
+        Put(": in ");
+        PutNumber(groups);
+        Put(" groups");
+    }
     EndLine();
     ReportLine line;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
@@ -62,16 +80,42 @@ void WriteRunVerdicts(int32_t number) {
     EndLine();
 }
 
+static void WriteUnchecked(const ReportLine& line) {
+    RunFile file = {VerdictUnchecked, 0, 0, 0};
+    WriteVerdict(file);
+    ConsoleWrite(line.chars, line.length);
+    EndLine();
+}
+
+void WriteRunUnchecked(int32_t number, const ReportLine& line) {
+    RunsChecked++;
+    Put("Run ");
+    PutNumber(number);
+    Put(": split, too large for the memory free");
+    EndLine();
+    ReportLine stored;
+    for (uint16_t i = 0; i < RunFileCount(); i++) {
+        LoadRunLine(i, stored);
+        WriteUnchecked(stored);
+    }
+    WriteUnchecked(line);
+    uint32_t low, high;
+    while (ReadReportPart(stored, low, high) == PartFile) WriteUnchecked(stored);
+    EndLine();
+}
+
 void WriteSummary() {
     Put("Checked ");
     PutNumber(RunsChecked);
-    Put(" runs of multiples: ");
+    Put(RunsChecked == 1 ? " run of multiples: " : " runs of multiples: ");
     PutNumber(RunsConfirmed);
     Put(" confirmed, ");
-    PutNumber(RunsChecked - RunsConfirmed);
+    PutNumber(RunsGrouped);
+    Put(" in groups, ");
+    PutNumber(RunsChecked - RunsConfirmed - RunsGrouped);
     Put(" split.");
     EndLine();
-    Put("The confirmed copies take ");
+    Put("The copies take ");
     PutSize(SpareHigh, SpareLow);
     Put(" bytes beyond one of each.");
     EndLine();

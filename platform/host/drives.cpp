@@ -11,6 +11,7 @@
 #include "platform/host/fat/fat.h"
 #include "platform/host/folder/folder.h"
 #include "platform/host/host.h"
+#include "platform/host/name_index.h"
 #include "platform/host/os.h"
 #include "platform/search.h"
 
@@ -23,10 +24,11 @@ struct Drive {
 };
 
 static Drive Drives[26];
+uint64_t EntriesVisited;
 static char CurrentLetter = 'C';
 
 [[noreturn]] static void BadEntry(const std::string& entry, const std::string& why) {
-    std::string line = "DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
+    std::string line = ProgramName() + ": DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
     WriteError(line.data(), (unsigned)line.size());
     exit(2);
 }

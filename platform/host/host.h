@@ -1,9 +1,15 @@
 // What the host services need of one another.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "common/banner.h"
 
 void StartConsole();
 void FlushConsole();
+// Takes the progress line (platform/console.h) off the screen, before a
+// line of the host's own on standard error.
+void EraseProgress();
 // Passes on what is buffered; false when that write fails.
 bool PassOnConsole();
 
@@ -30,5 +36,12 @@ void StartHeap();
 struct LinuxHelp {
     const BannerValues* Banner;  // --version: title and version; none: no answers
     const char* Usage;           // --help
+    // What reads a folder or image mapped as drive C:, for the hint to an
+    // argument that names one ("twinseek"); none: no hints.
+    const char* MappedCommand;
 };
 extern const LinuxHelp ProgramHelp;
+
+// One line on standard error for each argument that names a host folder or
+// disk image, which the programs read only as a drive (hints.cpp).
+void HintMappedDrives(const std::vector<std::string>& arguments);

@@ -16,13 +16,16 @@ const LinuxHelp ProgramHelp = {
     "  --help      this text\n"
     "  --version   the program's name and version\n"
     "\n"
-    "Exit status: 0 when every run is confirmed, 1 when a run is split (a file\n"
-    "differs, is missing, changed or unreadable), 2 when there is no report to\n"
-    "check. Drives come from DOS_DRIVES, as for twinseek. For example:\n"
+    "Exit status: 0 when every run is confirmed (its files all hold the same\n"
+    "bytes), 1 when a run is in groups (each file has a copy, not all alike) or\n"
+    "split (a file differs, is missing, changed, unreadable or not checked), 2\n"
+    "when there is no report to check, or not to its end. Drives come from\n"
+    "DOS_DRIVES, as for twinseek. For example:\n"
     "\n"
     "  export DOS_DRIVES='C=floppy.img'\n"
     "  twinseek c: | twincheck\n"
     "\n"
     "The output is DOS text: CR LF line ends, code page 437.\n"
     "Full documentation: man twincheck\n",
+    "twinseek | twincheck",
 };

@@ -35,7 +35,7 @@ CLOSING = (rb" DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [1-9][0-9]?-"
 # The closing line that a written report gets for <CLOSING>.
 SAMPLE_CLOSING = b" DATE: Thu 24-December-2026 10:00:00   ELAPSED: 00:00:01.25"
 # The version and date of each program's first banner line.
-VERSIONS = {b"TWINSEEK": b"(Ver. 1.0a) Sat 26-Oct-96", b"TWINCHECK": b"(Ver. 1.0) Thu 24-Dec-2026"}
+VERSIONS = {b"TWINSEEK": b"(Ver. 1.0a) Sat 26-Oct-96", b"TWINCHECK": b"(Ver. 1.0a) Thu 24-Dec-2026"}
 
 # Each table: its file, the fields of a case row (an ENV field may follow
 # them) and the folders its descriptions are looked up in, in that order.
@@ -544,19 +544,23 @@ def arguments(text):
     return args
 
 
-def environment(case):
+def environment(case, own=()):
     """The environment of a row's run, none of the drive settings of the
-    caller's, and the exit status its ENV field expects (status=N)."""
+    caller's, and the exit status its ENV field expects (status=N); with own,
+    the names of the table's own settings, also those of them the row gives,
+    which are no environment variables."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
-    status = 0
+    status, settings = 0, {}
     for word in case["env"].split():
         k, _, v = word.partition("=")
         if k == "status":
             status = int(v)
+        elif k in own:
+            settings[k] = v
         else:
             env[k] = v
-    return env, status
+    return env, status, settings
 
 
 def judge(r, status, text, banner, where, errors_with_status=False):

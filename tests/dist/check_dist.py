@@ -4,13 +4,13 @@
 Checks one package that `make dist` wrote to DIST, read back with the tools a
 user has (unzip, dpkg, lintian, tar, mtools), not with the code that made it:
 
-    dos_zip      DOSTL10A.ZIP (the version in an 8.3 name): flat, the build's
+    dos_zip      TWSK10A.ZIP (the version in an 8.3 name): flat, the build's
                  DOS programs, and texts in ASCII with CR LF, README.TXT
                  within 79 columns, FILE_ID.DIZ within 10 lines of 45
                  characters
-    freedos_zip  dostools.zip: FreeDOS's folders, 8.3 names, the LSM entry
+    freedos_zip  twinseek.zip: FreeDOS's folders, 8.3 names, the LSM entry
                  with FreeDOS's fields, the source archive's files in
-                 SOURCE\DOSTOOLS\SOURCES.ZIP
+                 SOURCE\TWINSEEK\SOURCES.ZIP
     deb          the Debian package's files and fields, its programs
                  hardened (hardening-check), its docs compressed past 4 KB;
                  installed into a scratch root with dpkg --root, its
@@ -37,22 +37,22 @@ import sys
 import zipfile
 
 DOS_NAME = re.compile(r"[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?")
-NAME = "dostools"
+NAME = "twinseek"
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "dist", "programs.txt"), encoding="ascii") as f:
     PROGRAMS = [line.strip() for line in f if line.strip() and not line.startswith("#")]
 EXES = [p.upper()[:8] + ".EXE" for p in PROGRAMS]  # DOS names: eight letters
 DOS_ZIP = EXES + ["README.TXT", "LICENSE.TXT", "FILE_ID.DIZ"]
-FREEDOS_ZIP = (["APPINFO/DOSTOOLS.LSM"] + ["BIN/" + e for e in EXES]
-               + ["DOC/DOSTOOLS/README.TXT", "DOC/DOSTOOLS/LICENSE.TXT", "SOURCE/DOSTOOLS/SOURCES.ZIP"])
+FREEDOS_ZIP = (["APPINFO/TWINSEEK.LSM"] + ["BIN/" + e for e in EXES]
+               + ["DOC/TWINSEEK/README.TXT", "DOC/TWINSEEK/LICENSE.TXT", "SOURCE/TWINSEEK/SOURCES.ZIP"])
 # The fields of a FreeDOS package's LSM entry, in their order.
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Summary", "Keywords", "Author",
               "Maintained-by", "Primary-site", "Original-site", "Platforms", "Copying-policy"]
 WINDOWS_ZIP = [p + ".exe" for p in PROGRAMS] + ["README.TXT", "LICENSE.TXT"]
 DEB_FILES = sorted(["usr/bin/" + p for p in PROGRAMS] + ["usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS]
-                   + ["usr/share/dostools/dos/" + e for e in EXES]
-                   + ["usr/share/doc/dostools/README", "usr/share/doc/dostools/changelog.Debian.gz",
-                      "usr/share/doc/dostools/copyright"])
+                   + ["usr/share/twinseek/dos/" + e for e in EXES]
+                   + ["usr/share/doc/twinseek/README", "usr/share/doc/twinseek/changelog.Debian.gz",
+                      "usr/share/doc/twinseek/copyright"])
 # What README.TXT must tell a DOS user, and the Windows one a Windows user.
 README_WORDS = ["TWINSEEK [Device:] [SecondDevice:] [/H] [/S]", "BLINKUP [TopScanLine BottomScanLine] [/D] [/H]",
                 "TWINCHECK [Report] [/H]", "TWINCHEC.EXE",
@@ -102,8 +102,8 @@ def program_version(host):
 
 
 def dos_zip(args):
-    """The DOS ZIP: DOSTL and the version without its dots."""
-    return os.path.join(args.dist, "DOSTL%s.ZIP" % program_version(args.host).replace(".", "").upper())
+    """The DOS ZIP: TWSK and the version without its dots."""
+    return os.path.join(args.dist, "TWSK%s.ZIP" % program_version(args.host).replace(".", "").upper())
 
 
 def check_dos_zip(args):
@@ -137,23 +137,27 @@ def check_freedos_zip(args):
         if zip_member(zip_path, name) != zip_member(dos_zip(args), os.path.basename(name)):
             problems.append("%s differs from the DOS ZIP's %s" % (name, os.path.basename(name)))
     problems += sources_problems(args, zip_path)
-    lsm = zip_member(zip_path, "APPINFO/DOSTOOLS.LSM")
-    problems += dos_text_problems("DOSTOOLS.LSM", lsm, columns=79)
+    lsm = zip_member(zip_path, "APPINFO/TWINSEEK.LSM")
+    problems += dos_text_problems("TWINSEEK.LSM", lsm, columns=79)
     rows = lsm.decode("ascii", "replace").split("\r\n")[:-1]
     if rows[:1] != ["Begin3"] or rows[-1:] != ["End"]:
-        problems.append("DOSTOOLS.LSM does not run from Begin3 to End")
+        problems.append("TWINSEEK.LSM does not run from Begin3 to End")
     fields = [re.match(r"([A-Za-z-]+):", row).group(1) for row in rows if re.match(r"[A-Za-z-]+:", row)]
     if fields != LSM_FIELDS:
-        problems.append("DOSTOOLS.LSM fields %s, expected %s" % (fields, LSM_FIELDS))
+        problems.append("TWINSEEK.LSM fields %s, expected %s" % (fields, LSM_FIELDS))
     if not re.search(r"^Entered-date: +[0-9]{4}-[0-9]{2}-[0-9]{2}$", "\n".join(rows), re.M):
-        problems.append("DOSTOOLS.LSM: Entered-date is not YYYY-MM-DD")
-    problems += ["DOSTOOLS.LSM: %s is no web address" % row for row in rows
+        problems.append("TWINSEEK.LSM: Entered-date is not YYYY-MM-DD")
+    problems += ["TWINSEEK.LSM: %s is no web address" % row for row in rows
                  if re.match(r"(Primary|Original)-site:", row) and not re.search(r": +https?://\S+$", row)]
+    # What FreeDOS's package lists show: every program of the package.
+    summary = re.search(r"^Summary:([^\r\n]*(?:\r\n {2,}[^\r\n]*)*)", lsm.decode("ascii", "replace"), re.M)
+    problems += ["TWINSEEK.LSM: the Summary does not name %s" % p.upper() for p in PROGRAMS
+                 if not summary or p.upper() not in summary.group(1)]
     return problems
 
 
 def sources_problems(args, zip_path):
-    """SOURCE/DOSTOOLS/SOURCES.ZIP holds the files of the source archive, byte
+    """SOURCE/TWINSEEK/SOURCES.ZIP holds the files of the source archive, byte
     for byte, under the same folder (its MANIFEST apart)."""
     archives = glob.glob(os.path.join(args.dist, NAME + "-*.tar.gz"))
     if len(archives) != 1:
@@ -164,7 +168,7 @@ def sources_problems(args, zip_path):
     run(["tar", "-xzf", archives[0], "-C", work], check=True)
     top = os.path.basename(archives[0])[:-len(".tar.gz")]
     with open(os.path.join(work, "SOURCES.ZIP"), "wb") as f:
-        f.write(zip_member(zip_path, "SOURCE/DOSTOOLS/SOURCES.ZIP"))
+        f.write(zip_member(zip_path, "SOURCE/TWINSEEK/SOURCES.ZIP"))
     problems = []
     with zipfile.ZipFile(os.path.join(work, "SOURCES.ZIP")) as z:
         names = sorted(z.namelist())
@@ -179,7 +183,7 @@ def sources_problems(args, zip_path):
 
 
 def check_windows_zip(args):
-    """dostools-V-win64.zip: the build's Windows programs, stripped, which
+    """twinseek-V-win64.zip: the build's Windows programs, stripped, which
     start on their own under wine (static: no DLL of the compiler's to ship),
     and a README.TXT that tells a Windows user what a bare twinseek scans."""
     zips = glob.glob(os.path.join(args.dist, NAME + "-*-win64.zip"))
@@ -286,7 +290,7 @@ def check_deb(args):
     problems += ["dpkg -i did not install " + f for f in missing]
 
     # The copyright file ends with the text of LICENSE below its copyright line.
-    copyright_text = read(os.path.join(root, "usr/share/doc/dostools/copyright"), "r")
+    copyright_text = read(os.path.join(root, "usr/share/doc/twinseek/copyright"), "r")
     license_text = read(os.path.join(args.source, "LICENSE"), "r")
     permission = license_text[license_text.index("Permission"):].rstrip().split("\n")
     body = "".join(" %s\n" % (line or ".") for line in permission)
@@ -318,9 +322,9 @@ def check_deb(args):
     print(r.stdout.strip())
     if r.returncode != 0:
         problems.append("hardening-check (status %d): %s" % (r.returncode, r.stdout + r.stderr))
-    readme = read(os.path.join(root, "usr/share/doc/dostools/README"), "r")
+    readme = read(os.path.join(root, "usr/share/doc/twinseek/README"), "r")
     if "DOS_DRIVES" not in readme or "make test" in readme:
-        problems.append("usr/share/doc/dostools/README is not the users' README")
+        problems.append("usr/share/doc/twinseek/README is not the users' README")
     # apropos finds the finder by what it is for.
     man = os.path.join(args.work, "man")
     shutil.copytree(os.path.join(root, "usr/share/man"), man)
@@ -397,14 +401,17 @@ def check_version(args):
     deb_version = run(["dpkg-deb", "-f", the_deb(args), "Version"], text=True).stdout.strip()
     archive = os.path.basename("".join(glob.glob(os.path.join(args.dist, NAME + "-*.tar.gz"))))
     readme = zip_member(dos_zip(args), "README.TXT").decode("ascii", "replace")
-    lsm = zip_member(os.path.join(args.dist, NAME + ".zip"), "APPINFO/DOSTOOLS.LSM").decode("ascii", "replace")
+    lsm = zip_member(os.path.join(args.dist, NAME + ".zip"), "APPINFO/TWINSEEK.LSM").decode("ascii", "replace")
     found = {"the Debian package": re.fullmatch(r"(.+)-[^-]+", deb_version),
              "the source archive": re.fullmatch(NAME + r"-(.+)\.tar\.gz", archive),
              "README.TXT": re.match(r"TWINSEEK (\S+) ", readme),
-             "DOSTOOLS.LSM": re.search(r"^Version: +(\S+)\r$", lsm, re.M),
+             "TWINSEEK.LSM": re.search(r"^Version: +(\S+)\r$", lsm, re.M),
              "man/twinseek.1": re.search(r'^\.TH .* "TWINSEEK (\S+)"', read(os.path.join(
                  args.source, "man", "twinseek.1"), "r"), re.M)}
     texts = {where: m.group(1) if m else None for where, m in found.items()}
+    # TWINCHECK ships in the same packages: it carries their version too.
+    checker = run([os.path.join(args.host, "twincheck"), "--version"], start_new_session=True).stdout.decode()
+    texts["twincheck --version"] = checker[len("TWINCHECK "):].strip() if checker.startswith("TWINCHECK ") else None
     return ["%s says %s" % (where, v) for where, v in texts.items() if v != version]
 
 
@@ -422,6 +429,17 @@ def check_fat_copy(args):
     r = run(["mcopy", "-i", image, "-s", "-m", "-D", "o"] + [os.path.join(args.dist, n) for n in names] + ["::/"],
             env=env, text=True)
     problems = ["mcopy: " + r.stderr.strip()] if r.returncode != 0 else []
+    # Each named for the programs, the DOS ZIP by an 8.3 name of its own.
+    version = program_version(args.host)
+    wanted = [r"TWSK%s\.ZIP" % re.escape(version.replace(".", "").upper()), r"twinseek\.zip",
+              r"twinseek_%s-[^_]+_[a-z0-9]+\.deb" % re.escape(version), r"twinseek-%s\.tar\.gz" % re.escape(version)]
+    if args.windows_built:
+        wanted.append(r"twinseek-%s-win64\.zip" % re.escape(version))
+    for pattern in wanted:
+        if len([n for n in names if re.fullmatch(pattern, n)]) != 1:
+            problems.append("no package %s in %s" % (pattern, names))
+    problems += ["%s: a package not named for the programs" % n for n in names
+                 if not any(re.fullmatch(p, n) for p in wanted)]
     r = run(["mcopy", "-i", image, "-s", "-n", "::/*", os.path.join(args.work, "back")], env=env, text=True)
     if r.returncode != 0:
         problems.append("mcopy back: " + r.stderr.strip())
@@ -445,6 +463,7 @@ def main():
     for option in ("--dist", "--source", "--dos", "--host", "--work"):
         parser.add_argument(option, required=True)
     parser.add_argument("--windows", help="the build's Windows programs")
+    parser.add_argument("--windows-built", action="store_true", help="make dist made the Windows package")
     parser.add_argument("check", choices=sorted(CHECKS))
     args = parser.parse_args()
     args.work = os.path.join(os.path.abspath(args.work), args.check)

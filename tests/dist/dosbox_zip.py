@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """dosbox_zip.py --dist DIST --build BUILD --work W
 
-Unpacks the DOS ZIP (DOSTL*.ZIP) as a DOS user would and runs the programs from it in
+Unpacks the DOS ZIP (TWSK*.ZIP) as a DOS user would and runs the programs from it in
 DOSBox through tests/dos/run_dos.py, with dos_cases.txt as its table: in a
 copy of the build folder made of links, the unpacked folder stands where
 run_dos.py looks for the DOS programs."""
@@ -25,7 +25,7 @@ def main():
     build = os.path.join(work, "build")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(build)
-    zips = glob.glob(os.path.join(args.dist, "DOSTL*.ZIP"))
+    zips = glob.glob(os.path.join(args.dist, "TWSK*.ZIP"))
     if len(zips) != 1:
         print("FAIL %d DOS ZIPs in %s" % (len(zips), args.dist))
         return 1

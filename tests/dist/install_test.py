@@ -5,7 +5,9 @@ Installs the build into a scratch DESTDIR under a prefix of its own, as
 `make install PREFIX=... DESTDIR=...` does, and requires exactly the files of
 install.list, the programs stripped, the installed copies of the other files
 equal to their sources, and the installed programs to run; then uninstalls
-as `make uninstall` does and requires nothing left but the shared folders.
+as `make uninstall` does, from a folder without the build tree (as after
+`make clean`), and requires a line for each file it removed and nothing left
+but the shared folders.
 Also checks that the Makefile runs these very commands, with PREFIX and
 DESTDIR handed on."""
 import argparse
@@ -16,7 +18,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PREFIX = "/opt/dostools-test"
+PREFIX = "/opt/twinseek-test"
 with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "dist", "programs.txt"), encoding="ascii") as f:
     PROGRAMS = [line.strip() for line in f if line.strip() and not line.startswith("#")]
 
@@ -79,14 +81,14 @@ def main():
     found = tree(top)[0]
     if found != files:
         problems.append("installed %s\n     expected %s" % (found, files))
-    if tree(root)[0] != ["opt/dostools-test/" + f for f in found]:
+    if tree(root)[0] != ["opt/twinseek-test/" + f for f in found]:
         problems.append("installed outside the prefix: %s" % tree(root)[0])
 
-    sources = {"share/doc/dostools/LICENSE": os.path.join(args.source, "LICENSE"),
-               "share/doc/dostools/README": os.path.join(args.source, "dist", "README")}
+    sources = {"share/doc/twinseek/LICENSE": os.path.join(args.source, "LICENSE"),
+               "share/doc/twinseek/README": os.path.join(args.source, "dist", "README")}
     for p in PROGRAMS:
         sources["share/man/man1/%s.1" % p] = os.path.join(args.source, "man", p + ".1")
-        sources["share/dostools/dos/%s.EXE" % p.upper()[:8]] = os.path.join(args.dos, p.upper()[:8] + ".EXE")
+        sources["share/twinseek/dos/%s.EXE" % p.upper()[:8]] = os.path.join(args.dos, p.upper()[:8] + ".EXE")
     for installed, source in sources.items():
         path = os.path.join(top, installed)
         if os.path.exists(path) and not same_bytes(path, source):
@@ -117,11 +119,15 @@ def main():
     # stays, and so do the shared folders; nothing of the install does.
     with open(os.path.join(top, "bin", "mine"), "w") as f:
         f.write("not ours\n")
-    r = subprocess.run(["cmake", "-DBUILD=" + args.build, "-DPREFIX=" + PREFIX, "-P",
-                        os.path.join(args.source, "cmake", "uninstall.cmake")],
-                       env=dict(os.environ, DESTDIR=root), capture_output=True, text=True)
+    elsewhere = os.path.join(args.work, "no-build-tree")
+    os.makedirs(elsewhere)
+    r = subprocess.run(["cmake", "-DPREFIX=" + PREFIX, "-P", os.path.join(os.path.abspath(args.source), "cmake", "uninstall.cmake")],
+                       env=dict(os.environ, DESTDIR=root), capture_output=True, text=True, cwd=elsewhere)
     if r.returncode != 0:
         problems.append("uninstall failed:\n" + r.stdout + r.stderr)
+    said = sorted(re.findall(r"^-- Removed %s/(\S+[^/])$" % re.escape(top), r.stdout, re.M))
+    if said != files:
+        problems.append("the uninstall said it removed %s, not %s" % (said, files))
     after = tree(top)
     if after != (["bin/mine"], left):
         problems.append("left after the uninstall: files %s, folders %s (expected %s)"
@@ -129,7 +135,7 @@ def main():
 
     # make install and make uninstall run these commands, with PREFIX and DESTDIR.
     for target, command in (("install", 'DESTDIR="/d/e" cmake --install build --prefix "/p/q" --strip'),
-                            ("uninstall", 'DESTDIR="/d/e" cmake -DBUILD=build -DPREFIX="/p/q" -P cmake/uninstall.cmake')):
+                            ("uninstall", 'DESTDIR="/d/e" cmake -DPREFIX="/p/q" -P cmake/uninstall.cmake')):
         r = subprocess.run(["make", "-n", "-C", args.source, target, "PREFIX=/p/q", "DESTDIR=/d/e"],
                            capture_output=True, text=True)
         if command not in r.stdout.splitlines():

@@ -37,7 +37,7 @@ def main():
     parser.add_argument("--dist", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    archives = glob.glob(os.path.join(args.dist, "dostools-*.tar.gz"))
+    archives = glob.glob(os.path.join(args.dist, "twinseek-*.tar.gz"))
     if len(archives) != 1:
         print("FAIL %d source archives in %s" % (len(archives), args.dist))
         return 1

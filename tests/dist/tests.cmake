@@ -25,13 +25,25 @@ add_test(NAME readme_links COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/readme_link
 if(NOT SANITIZE)
   add_test(NAME dist_make COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target dist)
   set_tests_properties(dist_make PROPERTIES FIXTURES_SETUP dist RESOURCE_LOCK cmake_install)
+  set(windows_built)
+  if(TARGET windows)
+    set(windows_built --windows-built)
+  endif()
   foreach(check dos_zip freedos_zip deb lintian source version fat_copy)
     add_test(NAME dist_${check}
              COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_dist.py --dist ${CMAKE_BINARY_DIR}/dist
                      --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --host $<TARGET_FILE_DIR:twinseek>
-                     --work ${CMAKE_BINARY_DIR}/tests/dist ${check})
+                     --work ${CMAKE_BINARY_DIR}/tests/dist ${windows_built} ${check})
     set_tests_properties(dist_${check} PROPERTIES FIXTURES_REQUIRED dist)
   endforeach()
+  set(windows_twice)
+  if(TARGET windows)
+    set(windows_twice --windows)
+  endif()
+  add_test(NAME dist_reproducible
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/reproducible_test.py --source ${CMAKE_SOURCE_DIR}
+                   --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-reproducible ${windows_twice})
+  set_tests_properties(dist_reproducible PROPERTIES FIXTURES_REQUIRED dist RESOURCE_LOCK cmake_install TIMEOUT 900)
   if(TARGET windows)
     add_test(NAME dist_windows_zip
              COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_dist.py --dist ${CMAKE_BINARY_DIR}/dist
@@ -45,6 +57,12 @@ if(NOT SANITIZE)
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tarball_test.py --dist ${CMAKE_BINARY_DIR}/dist
                    --work ${CMAKE_BINARY_DIR}/tests/dist-tarball)
   set_tests_properties(dist_tarball PROPERTIES FIXTURES_REQUIRED dist TIMEOUT 1500)
+  # The source archive unpacked and built by dpkg-buildpackage, as Debian builds it.
+  add_test(NAME dist_debian_source
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/debian_build_test.py --dist ${CMAKE_BINARY_DIR}/dist
+                   --source ${CMAKE_SOURCE_DIR} --dos ${DOS_DIR} --host $<TARGET_FILE_DIR:twinseek>
+                   --work ${CMAKE_BINARY_DIR}/tests/dist-debian)
+  set_tests_properties(dist_debian_source PROPERTIES FIXTURES_REQUIRED dist TIMEOUT 900)
   add_test(NAME dist_dosbox
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/dosbox_zip.py --dist ${CMAKE_BINARY_DIR}/dist
                    --build ${CMAKE_BINARY_DIR} --work ${CMAKE_BINARY_DIR}/tests/dist-dosbox)

@@ -61,3 +61,6 @@ foreach(lane dosbox freedos)
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/recipes.py --build ${CMAKE_BINARY_DIR} ${lane})
   set_tests_properties(dos_recipe_${lane} PROPERTIES LABELS "dos;${lane}" TIMEOUT 900 SKIP_RETURN_CODE 77)
 endforeach()
+
+# Without a boot floppy, make test's last line says the FreeDOS lane did not run.
+add_test(NAME dos_lane_notice COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/lane_notice_test.py ${CMAKE_SOURCE_DIR})

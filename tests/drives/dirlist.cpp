@@ -4,6 +4,8 @@
 //   dirlist walk ROOT [TIMES]      the finder's walk: files (3Fh), then subdirectories (10h)
 //   dirlist attr PATH              "attr CODE XX"
 //   dirlist cwd DRIVE              "cwd CODE TEXT"
+//   dirlist count MASK PATTERN...  each pattern searched to its end: "count N M PATTERN",
+//                                  N entries found, M entries the drive examined for them
 //   dirlist hold PATTERN MASK      first entry, then waits for a line on standard input,
 //                                  makes a second search of the same pattern to its end
 //                                  ("second end CODE"), then takes the first one on to
@@ -15,6 +17,7 @@
 #include "platform/arguments.h"
 #include "platform/attributes.h"
 #include "platform/directory.h"
+#include "platform/host/name_index.h"
 #include "platform/runtime.h"
 #include "platform/search.h"
 
@@ -75,6 +78,18 @@ static void Find(const ShortString& pattern, uint8_t mask) {
     printf("end %u %u\n", code, FindNext(r));
 }
 
+static void Count(uint8_t mask, int first) {
+    for (int n = first; n <= (int)ArgumentCount(); n++) {
+        ShortString pattern = Argument(n);
+        SearchRecord r;
+        uint64_t before = EntriesVisited;
+        long found = 0;
+        for (uint16_t code = FindFirst(pattern, mask, r); code == 0; code = FindNext(r)) found++;
+        printf("count %ld %llu %.*s\n", found, (unsigned long long)(EntriesVisited - before), pattern.length,
+               pattern.chars);
+    }
+}
+
 static void Hold(const ShortString& pattern, uint8_t mask) {
     ShortString none;
     Clear(none);
@@ -109,10 +124,13 @@ void ProgramMain() {
         Clear(path);
         uint16_t code = CurrentDirectory((uint8_t)NumberArgument(2, 10), path);
         printf("cwd %u %.*s\n", code, path.length, path.chars);
+    } else if (Equal(command, "count") && ArgumentCount() >= 3) {
+        Count(HexArgument(2), 3);
     } else if (Equal(command, "hold") && ArgumentCount() == 3) {
         Hold(Argument(2), HexArgument(3));
     } else {
-        fprintf(stderr, "usage: dirlist find PATTERN MASK | walk ROOT [TIMES] | attr PATH | cwd DRIVE | hold PATTERN MASK\n");
+        fprintf(stderr, "usage: dirlist find PATTERN MASK | walk ROOT [TIMES] | attr PATH | cwd DRIVE |\n"
+                        "       count MASK PATTERN... | hold PATTERN MASK\n");
         Halt(1);
     }
 }

@@ -335,6 +335,17 @@ def run_all(dirlist, work, mode, extra):
     if got != ["first 10 2001-01-01 00:00:00 0 0 .", "second end 3", "end 18"]:
         failures += 1
         print("FAIL %s: directory removed under a search:" % mode + "\n" + "\n".join("    " + g for g in got))
+
+    # A search for one name goes on after its last entry too, where the
+    # directory was read again under it.
+    got = hold(dirlist, env, ["C:\\b", "3F"], lambda: os.remove(os.path.join(root, "B")))
+    checks += 1
+    if [g.split() for g in got] != [g.split() for g in ["first 00 2001-01-01 00:00:00 2 0 B",
+                                                        "second 00 2001-01-01 00:00:00 1 0 b", "second end 18",
+                                                        "first 00 2001-01-01 00:00:00 1 0 b", "end 18"]]:
+        failures += 1
+        print("FAIL %s: one name, its directory changed under the search:" % mode + "\n" +
+              "\n".join("    " + g for g in got))
     return checks, failures
 
 

@@ -17,6 +17,10 @@ add_test(NAME drives_fat_damaged
          COMMAND python3 ${DRIVES_TESTS}/damaged_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/damaged)
 add_test(NAME drives_folder COMMAND python3 ${DRIVES_TESTS}/folder_test.py --dirlist $<TARGET_FILE:dirlist>)
+# A search for one name looks it up in an index of its directory.
+add_test(NAME drives_index
+         COMMAND python3 ${DRIVES_TESTS}/index_test.py --dirlist $<TARGET_FILE:dirlist>
+                 --mkimage ${CMAKE_SOURCE_DIR}/tests/images/mkimage.py --work ${DRIVES_WORK}/index)
 add_test(NAME drives_environment
          COMMAND python3 ${DRIVES_TESTS}/drives_env_test.py --dirlist $<TARGET_FILE:dirlist>
                  --twinseek $<TARGET_FILE:twinseek> --blinkup $<TARGET_FILE:blinkup>)
@@ -32,7 +36,7 @@ add_test(NAME drives_files
 # The same through the Windows program, under wine.
 if(TARGET windows)
   add_test(NAME windows.files
-           COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile ${WINDOWS_DIR}/readfile.exe --wine
+           COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile ${WINDOWS_DIR}/tests/readfile.exe --wine
                    --work ${CMAKE_BINARY_DIR}/tests/windows/files)
   set_tests_properties(windows.files PROPERTIES LABELS windows TIMEOUT 600)
 endif()

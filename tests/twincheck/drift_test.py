@@ -31,7 +31,7 @@ def judge(label, report, env, twincheck, work):
     if m is None:
         return [] if r.returncode == 2 else ["%s: no whole report, yet exit status %d" % (label, r.returncode)]
     found = int(m.group(2) or 0)
-    checked = re.search(rb"\r\nChecked ([0-9]+) runs of multiples: ", r.stdout)
+    checked = re.search(rb"\r\nChecked ([0-9]+) runs? of multiples: ", r.stdout)
     faults = []
     if r.returncode not in (0, 1):
         tail = r.stdout[-200:].decode("cp437", "replace")
@@ -44,7 +44,7 @@ def judge(label, report, env, twincheck, work):
 
 
 def check_case(table, case, a, banner):
-    env, _ = case_table.environment(case)
+    env, _, _ = case_table.environment(case)
     setting = table.drive_setting(case["drives"], case["where"])
     if setting is not None:
         env["DOS_DRIVES"] = setting

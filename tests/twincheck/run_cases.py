@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPORTS = os.path.join(HERE, "reports")
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import case_table  # noqa: E402
+from on_pty import run_on_pty  # noqa: E402
 from wine import windows_path  # noqa: E402
 
 WINE_CANNOT = {
@@ -45,11 +46,27 @@ def written_report(name, seek_banner):
     return case_table.notation_bytes(lines, seek_banner)
 
 
+def report_form(report, form, where):
+    """The report as a DOS or Unix tool may leave it: form=ctrl-z, one Ctrl-Z
+    after its end (COPY's mark); ctrl-z-padded, Ctrl-Zs up to a whole 128
+    bytes; lf, every CR taken out; some-lf, the CR of every other line."""
+    if form == "ctrl-z":
+        return report + b"\x1a"
+    if form == "ctrl-z-padded":
+        return report + b"\x1a" * (128 - len(report) % 128)
+    if form == "lf":
+        return report.replace(b"\r\n", b"\n")
+    if form == "some-lf":
+        lines = report.split(b"\r\n")
+        return b"".join(l + (b"\n" if n % 2 else b"\r\n") for n, l in enumerate(lines[:-1])) + lines[-1]
+    raise case_table.CaseError(where + ": form is ctrl-z, ctrl-z-padded, lf or some-lf")
+
+
 def prepare(table, case, twinseek, banners, wine=None, user="case"):
     """The case's report, TWINCHECK's command line and environment, and the
     bytes for its standard input. The report's file is named for the case
     and for the user of it, so tests that run at once keep apart."""
-    env, status = case_table.environment(case)
+    env, status, own = case_table.environment(case, ("form", "input"))
     seek_drives, _, check_drives = case["drives"].partition("->")
     check_drives = check_drives or seek_drives
     report, kind = None, case["report"].split(None, 1)
@@ -66,6 +83,8 @@ def prepare(table, case, twinseek, banners, wine=None, user="case"):
         report = written_report(kind[1], banners["seek"])
     elif kind[0] != "none":
         raise case_table.CaseError(case["where"] + ": REPORT is seek ARGS, file NAME or none")
+    if "form" in own and report is not None:
+        report = report_form(report, own["form"], case["where"])
     drives = table.drive_setting(check_drives, case["where"], wine)
     if drives is not None:
         env["DOS_DRIVES"] = drives
@@ -76,7 +95,8 @@ def prepare(table, case, twinseek, banners, wine=None, user="case"):
     given = case_table.arguments(case["arguments"])
     args = [(windows_path(path) if wine else path).encode() if a == b"@" else a for a in given]
     piped = report is not None and b"@" not in given
-    return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status}
+    return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status,
+            "terminal": own.get("input") == "terminal"}
 
 
 def run_case(table, case, binary, twinseek, banners, wine=None):
@@ -86,10 +106,30 @@ def run_case(table, case, binary, twinseek, banners, wine=None):
     argv = [os.fsencode(os.path.abspath(binary))] + p["args"]
     if wine:
         argv, env = wine.command(argv), wine.environment(env)
-    r = subprocess.run(argv, env=env, cwd=table.work, input=p["input"], capture_output=True, timeout=600)
-    with open(os.path.join(table.work, "%s.%s.out" % (case["name"], user)), "wb") as f:
+    out_path = os.path.join(table.work, "%s.%s.out" % (case["name"], user))
+    if p["terminal"]:
+        r = on_terminal(argv, env, table.work, out_path)
+    else:
+        r = subprocess.run(argv, env=env, cwd=table.work, input=p["input"], capture_output=True, timeout=600)
+    with open(out_path, "wb") as f:
         f.write(r.stdout)
     return case_table.judge(r, p["status"], table.expected_text(case), banners["check"], case["where"])
+
+
+def on_terminal(argv, env, work, out_path):
+    """The program with a terminal for standard input and standard error, as
+    when typed at a prompt, standard output to a file; a program that waits
+    on the terminal is ended after a bound, with status 124."""
+    command = [b"/usr/bin/timeout", b"--foreground", b"-k", b"5", b"30"] + [os.fsencode(a) for a in argv]
+    here = os.getcwd()
+    os.chdir(work)
+    try:
+        received, status = run_on_pty(command, output=out_path, env=env)
+    finally:
+        os.chdir(here)
+    with open(out_path, "rb") as f:
+        stdout = f.read()
+    return subprocess.CompletedProcess(argv, status, stdout, received)
 
 
 def main():

@@ -45,3 +45,9 @@ add_test(NAME twincheck.mutants
   COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/mutants_test.py --binary $<TARGET_FILE:twincheck>
           --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK} --banner-file ${TWINCHECK_BANNER})
 set_tests_properties(twincheck.mutants PROPERTIES LABELS twincheck TIMEOUT 900)
+
+# The progress line: on a terminal's standard error alone, never in the output.
+add_test(NAME twincheck.progress
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/progress_test.py --binary $<TARGET_FILE:twincheck>
+          --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK} --banner-file ${TWINCHECK_BANNER})
+set_tests_properties(twincheck.progress PROPERTIES LABELS twincheck TIMEOUT 900)

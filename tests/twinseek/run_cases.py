@@ -30,7 +30,7 @@ WINE_CANNOT = {
 
 
 def run_case(table, case, binary, banner, wine=None):
-    env, status = case_table.environment(case)
+    env, status, _ = case_table.environment(case)
     drives = table.drive_setting(case["drives"], case["where"], wine)
     if drives is not None:
         env["DOS_DRIVES"] = drives

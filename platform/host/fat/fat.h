@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/host/fat/chain.h"
 #include "platform/host/drives.h"
+#include "platform/host/name_index.h"
 
 // Boot sector (BPB) fields.
 enum {
@@ -72,7 +73,7 @@ struct FatDirectory {
     std::vector<uint32_t> clusters;
     bool read;
     std::vector<FatListed> listed;
-    std::vector<uint32_t> byName;  // the listed entries but the label, by name
+    NameIndex byName;  // the listed entries but the label, by name; made at the first look-up
 };
 
 // The blocks of an image file last read, one place per block number modulo

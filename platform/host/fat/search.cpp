@@ -6,8 +6,10 @@
 #include "platform/host/fat/fat.h"
 
 // Where a FAT search keeps its place in the record.
-enum { StateAll = 3, StatePattern = 4, StateDirectory = 15, StateIndex = 19 };
-static_assert(StateIndex + 4 <= (int)sizeof(SearchRecord::state), "search state fits the record");
+// A search for one name without a wildcard goes by the directory's index
+// (StateNamed): StateIndex is then its place there.
+enum { StateAll = 3, StatePattern = 4, StateDirectory = 15, StateIndex = 19, StateNamed = 23 };
+static_assert(StateNamed + 1 <= (int)sizeof(SearchRecord::state), "search state fits the record");
 
 static void Store32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
@@ -113,24 +115,41 @@ static std::vector<FatListed>& Listing(FatVolume& volume, uint32_t dir) {
     return directory.listed;
 }
 
-static bool FieldsBefore(const FatListed& a, const FatListed& b) { return memcmp(a.fields, b.fields, 11) < 0; }
+static uint32_t FieldsHash(const uint8_t* fields) {
+    uint32_t hash = HashStart();
+    for (int i = 0; i < 11; i++) hash = HashStep(hash, fields[i]);
+    return HashEnd(hash);
+}
 
-// The first entry of a directory whose eleven name bytes equal `fields`; the
-// volume label never matches. A walk looks each directory up in its parent
-// at every visit, so the entries are indexed by name at the first look-up.
-static FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
+// The names of a directory, indexed at its first look-up: a walk looks each
+// directory up in its parent at every visit, and a checker looks up each
+// file of its runs.
+static void IndexNames(FatVolume& volume, uint32_t dir) {
     std::vector<FatListed>& listed = Listing(volume, dir);
     FatDirectory& directory = volume.directories[dir];
-    if (directory.byName.empty() && !listed.empty()) {
-        for (uint32_t i = 0; i < listed.size(); i++)
-            if (!(listed[i].attribute & AttrVolume)) directory.byName.push_back(i);
-        std::stable_sort(directory.byName.begin(), directory.byName.end(),
-                         [&](uint32_t a, uint32_t b) { return FieldsBefore(listed[a], listed[b]); });
-    }
-    auto at = std::lower_bound(directory.byName.begin(), directory.byName.end(), fields,
-                               [&](uint32_t i, const uint8_t* f) { return memcmp(listed[i].fields, f, 11) < 0; });
-    if (at == directory.byName.end() || memcmp(listed[*at].fields, fields, 11) != 0) return nullptr;
-    return &listed[*at];
+    if (!directory.byName.places.empty()) return;
+    IndexClear(directory.byName, listed.size());
+    for (uint32_t i = 0; i < listed.size(); i++) IndexAdd(directory.byName, FieldsHash(listed[i].fields), i);
+}
+
+// The next entry from place `at` of the index whose eleven name bytes
+// equal `fields`.
+static bool NextNamed(const FatDirectory& directory, const uint8_t* fields, size_t& at, uint32_t& entry) {
+    const std::vector<FatListed>& listed = directory.listed;
+    return IndexNext(directory.byName, at,
+                     [&](uint32_t e) { return memcmp(listed[e].fields, fields, 11) == 0; }, entry);
+}
+
+// The first entry of a directory whose eleven name bytes equal `fields`; the
+// volume label never matches.
+static FatListed* FindEntry(FatVolume& volume, uint32_t dir, const uint8_t* fields) {
+    IndexNames(volume, dir);
+    FatDirectory& directory = volume.directories[dir];
+    size_t at = IndexHome(directory.byName, FieldsHash(fields));
+    uint32_t entry;
+    while (NextNamed(directory, fields, at, entry))
+        if (!(directory.listed[entry].attribute & AttrVolume)) return &directory.listed[entry];
+    return nullptr;
 }
 
 // One step of a path from the directories `from` (root first) into the
@@ -194,6 +213,15 @@ static int64_t ResolveDirectory(FatVolume& volume, const std::string& dir) {
     return trail.result;
 }
 
+static void Found(const FatListed& entry, SearchRecord& record) {
+    record.attribute = entry.attribute;
+    record.dateTime = entry.dateTime;
+    record.size = (int32_t)entry.size;
+    record.sizeHigh = 0;
+    memcpy(record.name.chars, entry.name, sizeof entry.name);
+    record.name.length = entry.nameLength;
+}
+
 static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
     uint8_t* state = record.state;
     uint32_t dir = Load32(state + StateDirectory);
@@ -201,19 +229,28 @@ static uint16_t NextMatch(FatVolume& volume, SearchRecord& record) {
         state[StateDrive] = 0;
         return ErrorNoMoreFiles;
     }
-    const std::vector<FatListed>& listing = volume.directories[dir].listed;  // read by FatFindFirst
+    const FatDirectory& directory = volume.directories[dir];
+    const std::vector<FatListed>& listing = directory.listed;  // read by FatFindFirst
     uint8_t mask = state[StateMask];
+    if (state[StateNamed]) {
+        size_t at = Load32(state + StateIndex);
+        uint32_t i;
+        while (NextNamed(directory, state + StatePattern, at, i)) {
+            if (!MaskAdmits(listing[i].attribute, mask)) continue;
+            Found(listing[i], record);
+            Store32(state + StateIndex, (uint32_t)at);
+            return 0;
+        }
+        state[StateDrive] = 0;
+        return ErrorNoMoreFiles;
+    }
     bool all = state[StateAll] != 0;
     for (uint32_t i = Load32(state + StateIndex); i < listing.size(); i++) {
         const FatListed& entry = listing[i];
+        EntriesVisited++;
         if (!MaskAdmits(entry.attribute, mask)) continue;
         if (!all && !FieldsMatch(entry.fields, state + StatePattern)) continue;
-        record.attribute = entry.attribute;
-        record.dateTime = entry.dateTime;
-        record.size = (int32_t)entry.size;
-        record.sizeHigh = 0;
-        memcpy(record.name.chars, entry.name, sizeof entry.name);
-        record.name.length = entry.nameLength;
+        Found(entry, record);
         Store32(state + StateIndex, i + 1);
         return 0;
     }
@@ -233,9 +270,14 @@ uint16_t FatFindFirst(FatVolume& volume, const DosPath& path, uint8_t mask, Sear
     bool all = true;
     for (int i = 0; i < 11; i++) all = all && state[StatePattern + i] == '?';
     state[StateAll] = all;
+    state[StateNamed] = !HasWildcard(path.name);
     Store32(state + StateDirectory, (uint32_t)dir);
     Store32(state + StateIndex, 0);
     Listing(volume, (uint32_t)dir);
+    if (state[StateNamed]) {
+        IndexNames(volume, (uint32_t)dir);
+        Store32(state + StateIndex, (uint32_t)IndexHome(volume.directories[dir].byName, FieldsHash(state + StatePattern)));
+    }
     return NextMatch(volume, record);
 }
 

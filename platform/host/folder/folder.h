@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/drives.h"
+#include "platform/host/name_index.h"
 
 struct FolderEntry {
     std::string name;
@@ -41,6 +42,10 @@ struct FolderListing {
     // is written once a run (told).
     std::string failure;
     bool told;
+    // The entries by name, ASCII case folded, as of the reading `indexed`
+    // (search.cpp makes it at the first look-up after each reading).
+    NameIndex byName;
+    uint32_t indexed;
 };
 
 struct FolderDrive {
@@ -66,8 +71,6 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number);
 void ListingGone(FolderListing& listing);
 // Packed DOS date-time of a host time, in local time, within 1980 to 2107.
 uint32_t PackedDateTime(int64_t t);
-// Position of a name in a listing; entries.size() when it is not there.
-size_t FindListed(const FolderListing& listing, const std::string& name);
 
 FolderDrive* OpenFolder(const std::string& root, char letter);
 // The root read at once; false and the reason when it cannot be listed.

@@ -1,7 +1,5 @@
 // Listings of host directories, as the system's own reading (os.h) fills
 // them: found by host path, searched by name.
-#include <algorithm>
-
 #include "platform/host/folder/folder.h"
 #include "platform/host/os.h"
 
@@ -42,14 +40,4 @@ void ListingGone(FolderListing& listing) {
     listing.present = false;
     listing.settled = false;
     listing.failure.clear();
-}
-
-size_t FindListed(const FolderListing& listing, const std::string& name) {
-    for (size_t i = 0; i < listing.dots; i++)
-        if (listing.entries[i].name == name) return i;
-    auto first = listing.entries.begin() + listing.dots;
-    auto at = std::lower_bound(first, listing.entries.end(), name,
-                               [](const FolderEntry& e, const std::string& n) { return e.name < n; });
-    if (at != listing.entries.end() && at->name == name) return (size_t)(at - listing.entries.begin());
-    return listing.entries.size();
 }

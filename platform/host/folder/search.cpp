@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include "platform/host/folder/folder.h"
+#include "platform/host/host.h"
 #include "platform/host/os.h"
 
-// Where a folder search keeps its place in the record.
-enum { StateAll = 2, StateListing = 4, StateGeneration = 8, StateIndex = 12, StatePattern = 16 };
+// Where a folder search keeps its place in the record. A search for one
+// name, with no wildcard and no closing dot, goes by the listing's index
+// (StateNamed): StateIndex is then its place there.
+enum { StateAll = 2, StateNamed = 3, StateListing = 4, StateGeneration = 8, StateIndex = 12, StatePattern = 16 };
 static_assert(StatePattern + 4 <= (int)sizeof(SearchRecord::state), "search state fits the record");
 
 static void Store32(uint8_t* p, uint32_t v) {
@@ -53,19 +56,46 @@ static std::string JoinHost(const std::string& dir, const std::string& name) {
     return dir.size() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+static uint32_t FoldedHash(const std::string& name) {
+    uint32_t hash = HashStart();
+    for (char c : name) hash = HashStep(hash, (uint8_t)UpperAscii(c));
+    return HashEnd(hash);
+}
+
+static bool SameFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); k++)
+        if (UpperAscii(a[k]) != UpperAscii(b[k])) return false;
+    return true;
+}
+
+static void IndexNames(FolderListing& listing) {
+    if (!listing.byName.places.empty() && listing.indexed == listing.generation) return;
+    IndexClear(listing.byName, listing.entries.size());
+    for (uint32_t i = 0; i < listing.entries.size(); i++)
+        IndexAdd(listing.byName, FoldedHash(listing.entries[i].name), i);
+    listing.indexed = listing.generation;
+}
+
+// The next entry from place `at` of the index whose name is `name` but for
+// ASCII case.
+static bool NextNamed(const FolderListing& listing, const std::string& name, size_t& at, uint32_t& entry) {
+    return IndexNext(listing.byName, at,
+                     [&](uint32_t e) { return SameFolded(listing.entries[e].name, name); }, entry);
+}
+
 // The entry of a name in a listing: the same bytes, else the first that
 // differs only in ASCII case. entries.size() when there is none.
-static size_t FindName(const FolderListing& listing, const std::string& name) {
-    size_t at = FindListed(listing, name);
-    if (at < listing.entries.size()) return at;
-    for (size_t i = listing.dots; i < listing.entries.size(); i++) {
-        const std::string& n = listing.entries[i].name;
-        if (n.size() != name.size()) continue;
-        size_t k = 0;
-        while (k < n.size() && UpperAscii(n[k]) == UpperAscii(name[k])) k++;
-        if (k == n.size()) return i;
+static size_t FindName(FolderListing& listing, const std::string& name) {
+    IndexNames(listing);
+    size_t at = IndexHome(listing.byName, FoldedHash(name));
+    size_t first = listing.entries.size();
+    uint32_t i;
+    while (NextNamed(listing, name, at, i)) {
+        if (listing.entries[i].name == name) return i;
+        if (first == listing.entries.size()) first = i;
     }
-    return listing.entries.size();
+    return first;
 }
 
 // A directory that cannot be read is skipped as an empty one, with one line
@@ -79,6 +109,7 @@ static void TellUnreadable(FolderDrive& drive, FolderListing& listing, const std
     for (size_t i = 0; i < count && i < parts.size(); i++) line += "\\" + parts[i];
     if (count == 0 || parts.empty()) line += "\\";
     line += ": " + listing.failure + "\n";
+    EraseProgress();
     WriteError(line.data(), (unsigned)line.size());
 }
 
@@ -137,26 +168,58 @@ static size_t ResumeAfter(const FolderListing& listing, const ShortString& last)
     return i;
 }
 
+static void Found(const FolderEntry& entry, SearchRecord& record) {
+    record.attribute = entry.attribute;
+    record.dateTime = entry.dateTime;
+    record.size = (int32_t)(uint32_t)entry.size;
+    record.sizeHigh = (uint32_t)(entry.size >> 32);
+    StoreName(record.name, entry.name.data(), entry.name.size());
+}
+
+// A search by the index, read again since its last entry, goes on after
+// that entry's name: the entries of one name are in byte order.
+static uint16_t NextNamedMatch(FolderListing& listing, const std::string& text, SearchRecord& record) {
+    uint8_t* state = record.state;
+    IndexNames(listing);
+    size_t at = Load32(state + StateIndex);
+    bool resumed = Load32(state + StateGeneration) != listing.generation;
+    std::string last;
+    if (resumed) {
+        at = IndexHome(listing.byName, FoldedHash(text));
+        last.assign(record.name.chars, record.name.length);
+    }
+    uint32_t i;
+    while (NextNamed(listing, text, at, i)) {
+        const FolderEntry& entry = listing.entries[i];
+        if (!MaskAdmits(entry.attribute, state[StateMask])) continue;
+        if (resumed && !(last < entry.name)) continue;
+        Found(entry, record);
+        Store32(state + StateIndex, (uint32_t)at);
+        Store32(state + StateGeneration, listing.generation);
+        return 0;
+    }
+    state[StateDrive] = 0;
+    return ErrorNoMoreFiles;
+}
+
 static uint16_t NextMatch(FolderDrive& drive, SearchRecord& record) {
     uint8_t* state = record.state;
     uint32_t number = Load32(state + StateListing);
     uint32_t pattern = Load32(state + StatePattern);
     if (number < drive.listings.size() && pattern < drive.patterns.size()) {
-        const FolderListing& listing = *drive.listings[number];
+        FolderListing& listing = *drive.listings[number];
         const std::string& text = drive.patterns[pattern];
+        if (state[StateNamed]) return NextNamedMatch(listing, text, record);
         size_t i = Load32(state + StateIndex);
         if (Load32(state + StateGeneration) != listing.generation) i = ResumeAfter(listing, record.name);
         uint8_t mask = state[StateMask];
         bool all = state[StateAll] != 0;
         for (; i < listing.entries.size(); i++) {
             const FolderEntry& entry = listing.entries[i];
+            EntriesVisited++;
             if (!MaskAdmits(entry.attribute, mask)) continue;
             if (!all && !NameMatches(text, entry.name)) continue;
-            record.attribute = entry.attribute;
-            record.dateTime = entry.dateTime;
-            record.size = (int32_t)(uint32_t)entry.size;
-            record.sizeHigh = (uint32_t)(entry.size >> 32);
-            StoreName(record.name, entry.name.data(), entry.name.size());
+            Found(entry, record);
             Store32(state + StateIndex, (uint32_t)i + 1);
             Store32(state + StateGeneration, listing.generation);
             return 0;
@@ -189,10 +252,17 @@ uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, 
     uint8_t* state = record.state;
     state[StateMask] = mask;
     state[StateAll] = path.name == "*" || path.name == "*.*";
+    FolderListing& listing = *drive.listings[number];
+    state[StateNamed] = !path.name.empty() && path.name.find_first_of("*?") == std::string::npos &&
+                        (path.name.back() != '.' || path.name == "." || path.name == "..");
     Store32(state + StateListing, (uint32_t)number);
-    Store32(state + StateGeneration, drive.listings[number]->generation);
+    Store32(state + StateGeneration, listing.generation);
     Store32(state + StateIndex, 0);
     Store32(state + StatePattern, state[StateAll] ? 0 : PatternNumber(drive, path.name));
+    if (state[StateNamed]) {
+        IndexNames(listing);
+        Store32(state + StateIndex, (uint32_t)IndexHome(listing.byName, FoldedHash(path.name)));
+    }
     return NextMatch(drive, record);
 }
 
@@ -205,7 +275,7 @@ uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attr
     }
     int64_t number = ResolveListing(drive, path.dir);
     if (number < 0) return ErrorPathNotFound;
-    const FolderListing& listing = *drive.listings[number];
+    FolderListing& listing = *drive.listings[number];
     size_t at = FindName(listing, path.name);
     if (path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size()) return ErrorFileNotFound;
     attribute = listing.entries[at].attribute;
@@ -215,7 +285,7 @@ uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attr
 uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute) {
     int64_t number = ResolveListing(drive, path.dir);
     if (number < 0) return ErrorPathNotFound;
-    const FolderListing& listing = *drive.listings[number];
+    FolderListing& listing = *drive.listings[number];
     size_t at = FindName(listing, path.name);
     if (path.name.empty() || path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size())
         return ErrorFileNotFound;
