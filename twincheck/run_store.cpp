@@ -30,7 +30,8 @@ static const uint32_t StoreLeast = 4096;
 static const uint32_t TailBytes = 4 + 4;
 
 static HeapBlock RunBlock;
-static uint32_t Used;       // bytes of entries
+static uint32_t Notes;      // bytes of notes that outlive their runs, at the start
+static uint32_t Used;       // bytes of notes and entries
 static uint16_t Count;      // entries
 
 static void Save16(uint8_t* p, uint16_t v) {
@@ -64,7 +65,7 @@ void ReserveRunStore() {
 void ReleaseRunStore() { HeapRelease(RunBlock); }
 
 void BeginRun() {
-    Used = 0;
+    Used = Notes;
     Count = 0;
 }
 
@@ -154,3 +155,14 @@ uint16_t LoadGroupFirst(uint16_t group) { return LoadGroupValue(group, 0); }
 void SaveGroupFirst(uint16_t group, uint16_t index) { SaveGroupValue(group, 0, index); }
 uint16_t LoadGroupSize(uint16_t group) { return LoadGroupValue(group, 2); }
 void SaveGroupSize(uint16_t group, uint16_t count) { SaveGroupValue(group, 2, count); }
+
+uint32_t NoteBytes() { return Notes; }
+
+void NoteOverEntry(uint16_t index, const void* note, uint16_t count) {
+    uint32_t end = index + 1 < Count ? EntryAt((uint16_t)(index + 1)) : Used;
+    if (index >= Count || Notes + count > end) RuntimeError(204);
+    HeapWrite(RunBlock, Notes, note, count);
+    Notes += count;
+}
+
+void ReadNote(uint32_t at, void* to, uint16_t count) { HeapRead(RunBlock, at, to, count); }

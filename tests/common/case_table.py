@@ -37,13 +37,16 @@ SAMPLE_CLOSING = b" DATE: Thu 24-December-2026 10:00:00   ELAPSED: 00:00:01.25"
 # The version and date of each program's first banner line.
 VERSIONS = {b"TWINSEEK": b"(Ver. 1.0a) Sat 26-Oct-96", b"TWINCHECK": b"(Ver. 1.0a) Thu 24-Dec-2026"}
 
-# Each table: its file, the fields of a case row (an ENV field may follow
-# them) and the folders its descriptions are looked up in, in that order.
+# Each table: its file, the kinds of its rows that are cases with the fields
+# of each (an ENV field may follow them), and the folders its descriptions
+# are looked up in, in that order.
 TABLES = {
-    "twinseek": (os.path.join(TESTS, "twinseek", "cases.txt"), ("name", "drives", "arguments", "expected"),
+    "twinseek": (os.path.join(TESTS, "twinseek", "cases.txt"),
+                 {"case": ("name", "drives", "arguments", "expected")},
                  [os.path.join(TESTS, "twinseek"), os.path.join(TESTS, "images")]),
     "twincheck": (os.path.join(TESTS, "twincheck", "cases.txt"),
-                  ("name", "drives", "report", "arguments", "expected"),
+                  {"case": ("name", "drives", "report", "arguments", "expected"),
+                   "remove": ("name", "drives", "seek arguments", "changed", "removed")},
                   [os.path.join(TESTS, "twincheck"), os.path.join(TESTS, "twinseek"), os.path.join(TESTS, "images")]),
 }
 
@@ -58,11 +61,11 @@ class Table:
     """A case table as read, with the work folder its drives are built in."""
 
     def __init__(self, program, work, path=None):
-        default, self.columns, self.folders = TABLES[program]
+        default, self.kinds, self.folders = TABLES[program]
         self.path = path or default
         self.work = os.path.abspath(work) if work else None
         self.expected_dir = os.path.join(os.path.dirname(self.path), "expected")
-        self.sources, self.cases = read_table(self.path, self.columns)
+        self.sources, self.cases = read_table(self.path, self.kinds)
         self.by_name = {c["name"]: c for c in self.cases}
 
     def description_path(self, name):
@@ -120,8 +123,9 @@ class Table:
             return f.read()
 
 
-def read_table(path, columns):
-    """Returns (sources, cases): sources by name, cases in table order."""
+def read_table(path, kinds):
+    """Returns (sources, cases): sources by name, cases in table order, each
+    with its kind and the fields that kinds gives for it."""
     sources, cases = {}, []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -136,12 +140,13 @@ def read_table(path, columns):
                     raise CaseError(where + ": image/folder needs a name and a description")
                 sources[words[1]] = {"kind": kind, "name": words[1], "description": words[2],
                                      "edits": parse_edits(words[3:], where), "where": where}
-            elif kind == "case":
-                fields = [x.strip() for x in line[len("case"):].split("|")]
+            elif kind in kinds:
+                columns = kinds[kind]
+                fields = [x.strip() for x in line[len(kind):].split("|")]
                 if len(fields) < len(columns):
-                    raise CaseError(where + ": case " + " | ".join(c.upper() for c in columns) + " [| ENV]")
+                    raise CaseError(where + ": %s %s [| ENV]" % (kind, " | ".join(c.upper() for c in columns)))
                 case = dict(zip(columns, fields))
-                case.update(env=fields[len(columns)] if len(fields) > len(columns) else "", where=where)
+                case.update(kind=kind, env=fields[len(columns)] if len(fields) > len(columns) else "", where=where)
                 cases.append(case)
             else:
                 raise CaseError(where + ": unknown row " + kind)
@@ -348,8 +353,11 @@ def folder_directives(path):
                     i += 1
                 opts[k] = v
                 i += 1
-            # \xNN in a name is that byte: a folder's names may hold control bytes.
-            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), target)
+            # \xNN in a name is that byte: a folder's names may hold control
+            # bytes, and bytes that are not UTF-8 (as the file system's
+            # encoding takes a surrogate escape).
+            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16) if int(m.group(1), 16) < 0x80
+                                                                 else 0xDC00 + int(m.group(1), 16)), target)
             rows.append((kind, target.replace("\\", "/"), opts))
     return rows
 
@@ -466,6 +474,8 @@ def expected_pattern(text, banner, where):
                 parts.append(re.escape(banner))
             elif piece == "<CLOSING>":
                 parts.append(CLOSING)
+            elif piece == "<ANY>":
+                parts.append(b"[^\r\n]*")
             elif re.fullmatch(r"<DOTS:\d+>", piece):
                 parts.append(re.escape(b"." * int(piece[6:-1])))
             elif re.fullmatch(r"<X:[0-9A-F]{2}>", piece):

@@ -62,15 +62,21 @@ def set_entry_cluster(data, at, cluster):
     store(data, at + ENTRY_CLUSTER_HIGH, 2, cluster >> 16)
 
 
+def volume_start(data):
+    """Where the volume of an image begins: 0 for a bare volume, else at the
+    first partition of its table."""
+    if data[0] in JUMPS:
+        return 0
+    return load(data, PARTITION_TABLE + PARTITION_FIRST_SECTOR, 4) * DISK_SECTOR
+
+
 class Volume:
     """The geometry of the volume of an image: a bare volume, or the first
     partition of a hard disk."""
 
     def __init__(self, data):
         self.data = data
-        self.start = 0
-        if data[0] not in JUMPS:
-            self.start = load(data, PARTITION_TABLE + PARTITION_FIRST_SECTOR, 4) * DISK_SECTOR
+        self.start = volume_start(data)
         s = self.start
         self.sector = load(data, s + BYTES_PER_SECTOR, 2)
         self.cluster = load(data, s + SECTORS_PER_CLUSTER, 1) * self.sector

@@ -115,6 +115,7 @@ struct FatVolume {
     uint32_t rootEntries;
     uint32_t rootCluster;    // FAT32 root
     uint64_t dataOffset;
+    uint64_t volumeOffset;   // where the volume starts in the image file
     std::vector<FatDirectory> directories;  // number 0 is the root
     std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
     FatTrail trail;
