@@ -153,11 +153,11 @@ def read_table(path, kinds):
     return sources, cases
 
 
-EDITS = ("truncate", "poke", "loop")
+EDITS = ("truncate", "poke", "loop", "last", "past")
 
 
 def parse_edits(words, where):
-    """patch NAME FIELD=VALUE... | truncate=BYTES | poke=OFFSET:HEXBYTES | loop=NAME"""
+    """patch NAME FIELD=VALUE... | truncate=BYTES | poke=OFFSET:HEXBYTES | loop=NAME | last=NAME | past=NAME"""
     edits, i = [], 0
     while i < len(words):
         w = words[i]
@@ -176,8 +176,8 @@ def parse_edits(words, where):
         elif w.startswith("poke="):
             offset, data = w.split("=", 1)[1].split(":", 1)
             edits.append(("poke", int(offset, 0), bytes.fromhex(data)))
-        elif w.startswith("loop="):
-            edits.append(("loop", w.split("=", 1)[1]))
+        elif w.split("=", 1)[0] in ("loop", "last", "past") and "=" in w:
+            edits.append(tuple(w.split("=", 1)))
         else:
             raise CaseError(where + ": unknown edit " + w)
         i += 1
@@ -245,10 +245,28 @@ def apply_edits(data, edits, where):
             at, volume = entry_of(data, edit[1], where)
             cluster = fat_layout.entry_cluster(data, at)
             volume.set_next_cluster(data, cluster, cluster)
+        elif edit[0] in ("last", "past"):
+            move_to_edge(data, edit[1], edit[0] == "past", where)
         else:
             _, name, fields = edit
             patch_entry(data, entry_of(data, name, where)[0], fields, where)
     return bytes(data)
+
+
+def move_to_edge(data, name, beyond, where):
+    """The file's one cluster moved to the volume's last (beyond: the first
+    number past it), which is zeros and ends its chain; the image holds that
+    cluster's bytes, so only the range check can tell."""
+    at, volume = entry_of(data, name, where)
+    old = fat_layout.entry_cluster(data, at)
+    new = volume.clusters + 2 if beyond else volume.clusters + 1
+    volume.set_next_cluster(data, old, 0)
+    volume.set_next_cluster(data, new, {12: 0xFFF, 16: 0xFFFF, 32: 0x0FFFFFFF}[volume.bits])
+    fat_layout.store(data, at + fat_layout.ENTRY_CLUSTER_LOW, 2, new & 0xFFFF)
+    start = volume.cluster_offset(new)
+    if len(data) < start + volume.cluster:
+        data += bytes(start + volume.cluster - len(data))
+    data[start:start + volume.cluster] = bytes(volume.cluster)
 
 
 def locked_build(work, key, build):

@@ -70,7 +70,7 @@ def prepare(table, case, twinseek, banners, wine=None, user="case"):
     """The case's report, TWINCHECK's command line and environment, and the
     bytes for its standard input. The report's file is named for the case
     and for the user of it, so tests that run at once keep apart."""
-    env, status, own = case_table.environment(case, ("form", "input"))
+    env, status, own = case_table.environment(case, ("form", "input", "bound"))
     seek_drives, _, check_drives = case["drives"].partition("->")
     check_drives = check_drives or seek_drives
     report, kind = None, case["report"].split(None, 1)
@@ -103,7 +103,7 @@ def prepare(table, case, twinseek, banners, wine=None, user="case"):
             for a in given]
     piped = report is not None and b"@" not in given
     return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status,
-            "terminal": own.get("input") == "terminal"}
+            "terminal": own.get("input") == "terminal", "bound": int(own.get("bound", 600))}
 
 
 def run_case(table, case, binary, twinseek, banners, wine=None):
@@ -117,7 +117,11 @@ def run_case(table, case, binary, twinseek, banners, wine=None):
     if p["terminal"]:
         r = on_terminal(argv, env, table.work, out_path)
     else:
-        r = subprocess.run(argv, env=env, cwd=table.work, input=p["input"], capture_output=True, timeout=600)
+        try:
+            r = subprocess.run(argv, env=env, cwd=table.work, input=p["input"], capture_output=True,
+                               timeout=p["bound"])
+        except subprocess.TimeoutExpired:
+            return ["no end within %d seconds" % p["bound"]]
     with open(out_path, "wb") as f:
         f.write(r.stdout)
     return case_table.judge(r, p["status"], table.expected_text(case), banners["check"], case["where"])
