@@ -15,7 +15,6 @@
 #include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
-static const uint16_t PoolBytes = 24576;  // the blocks of the files read side by side
 static const uint8_t SideMost = 32;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
 // The first block is small: files that differ at all mostly differ there.
@@ -25,7 +24,7 @@ static const uint16_t NoFile = 0xFFFF;
 
 static_assert(PoolBytes / SideMost >= BlockStep, "every file read side by side has a block of a sector or more");
 
-static uint8_t Pool[PoolBytes];
+alignas(4) static uint8_t Pool[PoolBytes];
 // How many files the platform lets the program open at once; lowered for
 // good when it refuses one.
 static uint8_t HandlesMost = SideMost;
@@ -308,6 +307,8 @@ static void NameGroups() {
         SaveRunFile(i, file);
     }
 }
+
+uint8_t* SparePool() { return Pool; }
 
 void CompareRun() {
     GroupCount = 0;

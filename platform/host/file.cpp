@@ -8,6 +8,7 @@
 #include "platform/host/fat/fat.h"
 #include "platform/host/folder/folder.h"
 #include "platform/host/os.h"
+#include "platform/script_names.h"
 
 // More than DOS gives a program, fewer than a host allows a process.
 static const int FileHandles = 64;
@@ -66,6 +67,13 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
 }
 
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
+    uint16_t place;
+    if (!FreePlace(place)) return FileNoHandle;
+    if (name.length == 0) return FileMissing;
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+}
+
+FileStatus FileOpenHost(const HostName& name, uint16_t& handle) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     if (name.length == 0) return FileMissing;
