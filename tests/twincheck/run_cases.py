@@ -71,20 +71,53 @@ seek.description_path = description_path
 WORK = None
 
 
-def fat_loop(data, name, where):
-    """The first cluster of NAME made its own successor in the FAT (FAT16)."""
-    data = bytearray(data)
-    cluster = seek.cluster_of(data, name, where)
+def fat_layout(data):
+    """Of a FAT16 image's volume: its offset, the bytes of a sector, the
+    offsets of its FATs, where cluster 2 begins, the bytes of a cluster and
+    the number of clusters."""
     volume = 0
     if data[0] not in (0xEB, 0xE9):  # a partition table: the first partition
         volume = int.from_bytes(data[446 + 8:446 + 12], "little") * 512
     sector = int.from_bytes(data[volume + 11:volume + 13], "little")
+    per_cluster = data[volume + 13]
     reserved = int.from_bytes(data[volume + 14:volume + 16], "little")
     fats = data[volume + 16]
+    root = int.from_bytes(data[volume + 17:volume + 19], "little") * 32 // sector
+    total = int.from_bytes(data[volume + 19:volume + 21], "little") or \
+        int.from_bytes(data[volume + 32:volume + 36], "little")
     per_fat = int.from_bytes(data[volume + 22:volume + 24], "little")
-    for n in range(fats):
-        at = volume + (reserved + n * per_fat) * sector + 2 * cluster
-        data[at:at + 2] = cluster.to_bytes(2, "little")
+    first_data = reserved + fats * per_fat + root
+    fat_offsets = [volume + (reserved + n * per_fat) * sector for n in range(fats)]
+    return (volume, sector, fat_offsets, volume + first_data * sector, per_cluster * sector,
+            (total - first_data) // per_cluster)
+
+
+def fat_loop(data, name, where):
+    """The first cluster of NAME made its own successor in the FAT (FAT16)."""
+    data = bytearray(data)
+    cluster = seek.cluster_of(data, name, where)
+    for at in fat_layout(data)[2]:
+        data[at + 2 * cluster:at + 2 * cluster + 2] = cluster.to_bytes(2, "little")
+    return bytes(data)
+
+
+def fat_edge(data, name, beyond, where):
+    """NAME's one cluster moved to the volume's last (beyond: the first
+    number past it), which is zeros and ends its chain (FAT16); the image
+    holds that cluster's bytes, so only the range check can tell."""
+    data = bytearray(data)
+    _, _, fats, first, cluster_bytes, clusters = fat_layout(data)
+    old = seek.cluster_of(data, name, where)
+    new = clusters + 2 if beyond else clusters + 1
+    for at in fats:
+        data[at + 2 * old:at + 2 * old + 2] = b"\0\0"
+        data[at + 2 * new:at + 2 * new + 2] = b"\xff\xff"
+    at = seek.directory_entries(bytes(data), name)[0]
+    data[at + 26:at + 28] = new.to_bytes(2, "little")
+    start = first + (new - 2) * cluster_bytes
+    if len(data) < start + cluster_bytes:
+        data += bytes(start + cluster_bytes - len(data))
+    data[start:start + cluster_bytes] = bytes(cluster_bytes)
     return bytes(data)
 
 
@@ -92,7 +125,7 @@ def build_source(source, work):
     if source["kind"] == "folder":
         return seek.build_folder(source, work)
     base = seek.build_image(source, work)
-    if not source["loops"]:
+    if not source["loops"] and not source["edges"]:
         return base
     key = "%s-loop-%s.img" % (source["name"], os.path.basename(base)[:-4])
 
@@ -101,6 +134,8 @@ def build_source(source, work):
             data = f.read()
         for name in source["loops"]:
             data = fat_loop(data, name, source["where"])
+        for name, beyond in source["edges"]:
+            data = fat_edge(data, name, beyond, source["where"])
         with open(out, "wb") as f:
             f.write(data)
 
@@ -120,10 +155,13 @@ def read_table(path):
             kind = line.split(None, 1)[0]
             if kind in ("image", "folder"):
                 words = shlex.split(line)
+                ours = ("loop=", "last=", "past=")
                 loops = [w[5:] for w in words[3:] if w.startswith("loop=")]
-                edits = [w for w in words[3:] if not w.startswith("loop=")]
+                edges = [(w[5:], w.startswith("past=")) for w in words[3:] if w.startswith(("last=", "past="))]
+                edits = [w for w in words[3:] if not w.startswith(ours)]
                 sources[words[1]] = {"kind": kind, "name": words[1], "description": words[2],
-                                     "edits": seek.parse_edits(edits, where), "loops": loops, "where": where}
+                                     "edits": seek.parse_edits(edits, where), "loops": loops, "edges": edges,
+                                     "where": where}
             elif kind == "remove":
                 fields = [x.strip() for x in line[len("remove"):].split("|")]
                 if len(fields) not in (5, 6):
@@ -218,7 +256,7 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
     and for the user of it, so tests that run at once keep apart."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
-    status, form, terminal = 0, None, False
+    status, form, terminal, bound = 0, None, False, 600
     for word in case["env"].split():
         k, _, v = word.partition("=")
         if k == "status":
@@ -227,6 +265,8 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
             form = v
         elif word == "input=terminal":
             terminal = True
+        elif k == "bound":
+            bound = int(v)
         else:
             env[k] = v
     seek_drives, _, check_drives = case["drives"].partition("->")
@@ -256,7 +296,7 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
             for a in seek.arguments(case["arguments"])]
     piped = report is not None and b"@" not in seek.arguments(case["arguments"])
     return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status,
-            "terminal": terminal}
+            "terminal": terminal, "bound": bound}
 
 
 def run_case(case, sources, binary, twinseek, work, banners, wine=None):
@@ -270,7 +310,10 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
     if p["terminal"]:
         r = on_terminal(argv, env, work, out_path)
     else:
-        r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=600)
+        try:
+            r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=p["bound"])
+        except subprocess.TimeoutExpired:
+            return ["no end within %d seconds" % p["bound"]]
     with open(out_path, "wb") as f:
         f.write(r.stdout)
     text = seek.expected_text(case) if case["expected"].startswith("=") else \
