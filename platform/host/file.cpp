@@ -43,25 +43,23 @@ static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& hand
     return FileDone;
 }
 
-static FileStatus OpenOnDrive(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
-    uint16_t place;
-    if (!FreePlace(place)) return FileNoHandle;
-    FatVolume* fat;
-    FolderDrive* folder;
-    DosPath split;
-    if (!DriveOfPath(path, fat, folder, split)) return FileMissing;
-    if (fat != nullptr) {
-        OpenFile& file = Files[place];
-        FileStatus status = FatOpenFile(*fat, split, file.fat, identity);
-        if (status != FileDone) return status;
-        file.kind = OpenFat;
-        file.volume = fat;
-        handle = place;
-        return FileDone;
-    }
+static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
+                              FileIdentity* identity) {
+    FatVolume* volume = (FatVolume*)served;
+    OpenFile& file = Files[place];
+    FileStatus status = FatOpenFile(*volume, path, file.fat, identity);
+    if (status != FileDone) return status;
+    file.kind = OpenFat;
+    file.volume = volume;
+    handle = place;
+    return FileDone;
+}
+
+static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
+                               FileIdentity* identity) {
     std::string host;
     uint8_t attribute;
-    if (FolderFileOf(*folder, split, host, attribute) != 0) return FileMissing;
+    if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
     FileStatus status = OpenOnHost(host, true, handle, place);
     if (status != FileDone || identity == nullptr) return status;
@@ -77,10 +75,24 @@ static FileStatus OpenOnDrive(const ShortString& path, uint16_t& handle, FileIde
     return FileDone;
 }
 
-FileStatus FileOpen(const ShortString& path, uint16_t& handle) { return OpenOnDrive(path, handle, nullptr); }
+// Opening a drive's file, by HostDriveKind.
+static FileStatus (*const OpenOnDrive[HostDriveKinds])(void* served, const DosPath& path, uint16_t& handle,
+                                                   uint16_t place, FileIdentity* identity) = {OpenOnImage,
+                                                                                              OpenOnFolder};
+
+static FileStatus OpenDriveFile(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
+    uint16_t place;
+    if (!FreePlace(place)) return FileNoHandle;
+    Drive drive;
+    DosPath split;
+    if (!DriveOfPath(path, drive, split)) return FileMissing;
+    return OpenOnDrive[drive.kind](drive.served, split, handle, place, identity);
+}
+
+FileStatus FileOpen(const ShortString& path, uint16_t& handle) { return OpenDriveFile(path, handle, nullptr); }
 
 FileStatus FileOpen(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
-    return OpenOnDrive(path, handle, &identity);
+    return OpenDriveFile(path, handle, &identity);
 }
 
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
