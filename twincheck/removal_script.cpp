@@ -9,6 +9,7 @@
 // cmd.exe calls TWINCHECK /c by its full path (fc /b is not on every system
 // that runs cmd.exe, and some that have it do not compare).
 #include "twincheck/removal_script.h"
+#include "common/bytes.h"
 #include "common/console.h"
 #include "platform/attributes.h"
 #include "platform/console.h"
@@ -50,21 +51,6 @@ static bool Removable(const RunFile& file) { return file.verdict == VerdictAlike
 // comment of the script: all but those that merely differ from the rest.
 static bool Named(const RunFile& file) { return !Removable(file) && file.verdict != VerdictDiffers; }
 
-static void Save16(uint8_t* p, uint16_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void Save32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-static uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-static uint32_t Load32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 // Groups are numbered in the order of their first files, so a file whose
 // group is above every group seen so far in the run is its group's first:
 // the one kept.
@@ -85,11 +71,11 @@ void NoteRunRemovals() {
         uint8_t attribute = 0;
         if (FileAttributes(path, attribute) != 0) attribute = 0;
         note[NoteKind] = (uint8_t)(kind | (first ? NoteFirst : 0));
-        Save16(note + NoteGroup, Removable(file) ? file.group : 0);
+        Store16(note + NoteGroup, Removable(file) ? file.group : 0);
         note[NoteVerdict] = file.verdict;
         note[NoteAttribute] = attribute;
-        Save32(note + NoteSizeLow, file.sizeLow);
-        Save32(note + NoteSizeHigh, file.sizeHigh);
+        Store32(note + NoteSizeLow, file.sizeLow);
+        Store32(note + NoteSizeHigh, file.sizeHigh);
         note[NotePathLength] = path.length;
         for (int k = 0; k < path.length; k++) note[NotePath + k] = (uint8_t)path.chars[k];
         NoteOverEntry(i, note, (uint16_t)(NotePath + path.length));
