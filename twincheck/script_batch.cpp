@@ -51,8 +51,8 @@ static void Line(const char* text) {
 
 void ShellHead(const ScriptTotals&) {
     CommentLine("it removes a copy only if TWINCHEC /c, in the PATH, finds it the same as the");
-    CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. It tells each copy it keeps,");
-    CommentLine("and then ends with ERRORLEVEL 1.");
+    CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. A copy that fails the check");
+    CommentLine("stays and is told, and the script ends with ERRORLEVEL 1.");
     Line("SET TWINFAIL=");
 }
 

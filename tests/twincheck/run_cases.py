@@ -408,8 +408,12 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     place = os.path.join(work, "remove-%s.%s" % (case["name"], user))
     shutil.rmtree(place, ignore_errors=True)
     os.makedirs(place)
+    # SEEK -> CHECK: the report is made on SEEK's drives, as they were
+    # before CHECK's changes.
+    seek_drives, _, check_drives = case["drives"].partition("->")
+    check_drives = check_drives or seek_drives
     drives, copies, bases = {}, {}, {}
-    for word in case["drives"].split():
+    for word in check_drives.split():
         letter, _, name = word.partition("=")
         # NAME:\FOLDER: a folder of an image as the drive
         name, _, base = name.partition(":\\")
@@ -431,7 +435,10 @@ def run_removal(case, sources, binary, twinseek, work, wine=None):
     mount = {l: p + (":\\" + bases[l].decode()[:-1].replace("/", "\\") if bases[l] else "") for l, p in drives.items()}
     env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in mount.items())
     before = {l: drive_files(p) for l, p in drives.items()}
-    r = subprocess.run([twinseek] + seek.arguments(case["seek"]), env=env, cwd=place, capture_output=True, timeout=600)
+    seek_env = dict(env, DOS_DRIVES=drive_setting(seek_drives, sources, work, False, case["where"])) \
+        if check_drives != seek_drives else env
+    r = subprocess.run([twinseek] + seek.arguments(case["seek"]), env=seek_env, cwd=place, capture_output=True,
+                       timeout=600)
     report = os.path.join(place, "REPORT.LOG")
     with open(report, "wb") as f:
         f.write(r.stdout)
