@@ -3,9 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-// The blocks of the files read side by side: 40 sectors, which leave the
+// The blocks of the files read side by side: 36 sectors, which leave the
 // DOS program's one segment room for its code beside them.
-const uint16_t PoolBytes = 20480;
+const uint16_t PoolBytes = 18432;
 
 void CompareRun();
 
