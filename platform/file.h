@@ -15,10 +15,6 @@ enum FileStatus : uint8_t {
     FileUnreadable = 3,  // refused, a damaged file or disk, any other failure
 };
 
-// Opens a file by its DOS path on one of the drives (C:\DIR\NAME.EXT), as
-// the directory searches name it.
-FileStatus FileOpen(const ShortString& path, uint16_t& handle);
-
 // What tells one file from another, whatever name reached it: two opens of
 // one file give the same identity, by any drive letter, link or spelling of
 // its path. kind 0: nothing known, apart from every file.
@@ -49,8 +45,15 @@ inline FileKinship KinshipOf(const FileIdentity& a, const FileIdentity& b) {
     return a.chain != 0 && a.chain == b.chain ? FilesCrossLinked : FilesApart;
 }
 
+// C linkage: each service a plain symbol, a seam a test's probe wraps at link time.
+extern "C" {
+
+// Opens a file by its DOS path on one of the drives (C:\DIR\NAME.EXT), as
+// the directory searches name it.
+FileStatus FileOpen(const ShortString& path, uint16_t& handle);
+
 // FileOpen, and the identity of the file opened.
-FileStatus FileOpen(const ShortString& path, uint16_t& handle, FileIdentity& identity);
+FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity);
 
 // Opens a file named on the command line as the user's shell names it: on
 // DOS a DOS path, on a host a path of the host's own, whatever the drives.
@@ -68,3 +71,5 @@ bool StandardInputIsConsole();
 FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got);
 
 void FileClose(uint16_t handle);
+
+}

@@ -10,8 +10,7 @@
 
 enum : uint8_t { CompareSame = 0, CompareDiffer = 1, CompareUnreadable = 2 };
 
-// Two blocks and two names fit the comparison's pool.
-static const uint16_t BlockBytes = 7168;
+static const uint16_t BlockBytes = 4096;
 
 struct CompareMemory {
     HostName names[2];

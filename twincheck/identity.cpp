@@ -35,7 +35,7 @@ static bool IdentityOf(uint16_t index, FileIdentity& id) {
     ShortString path;
     LoadRunPath(index, path);
     uint16_t handle;
-    if (FileOpen(path, handle, id) != FileDone) return false;
+    if (FileOpenIdentified(path, handle, id) != FileDone) return false;
     FileClose(handle);
     return id.kind != IdentityUnknown;
 }

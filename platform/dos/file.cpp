@@ -120,7 +120,7 @@ static void IdentityOf(uint16_t handle, const ShortString& path, FileIdentity& i
     for (int i = 0; canonical[i] != 0; i++) identity.entry[2]++;
 }
 
-FileStatus FileOpen(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
+FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
     FileStatus status = FileOpen(path, handle);
     if (status == FileDone) IdentityOf(handle, path, identity);
     return status;

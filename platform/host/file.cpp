@@ -91,7 +91,7 @@ static FileStatus OpenDriveFile(const ShortString& path, uint16_t& handle, FileI
 
 FileStatus FileOpen(const ShortString& path, uint16_t& handle) { return OpenDriveFile(path, handle, nullptr); }
 
-FileStatus FileOpen(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
+FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
     return OpenDriveFile(path, handle, &identity);
 }
 
