@@ -47,7 +47,7 @@ static const uint32_t GroupStride = 4 + 8;
 void ReserveRunStore() {
     uint32_t free = LargestFreeBlock();
     if (free < StoreLeast) {
-        PutChar(7);
+        PutChar(Bell);
         Put("OUT OF MEMORY, ");
         PutUnsigned(free);
         Put(" BYTES FREE");

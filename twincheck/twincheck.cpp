@@ -95,12 +95,6 @@ void ProgramMain() {
     ReleaseRunStore();
     WriteSummary();
 
-    Put(" ");
-    EndStep();
-    WriteDateTime();
-    Put("   ");
-    EndStep();
-    WriteElapsed(StartSeconds);
-    EndLine();
+    WriteClosingLine(StartSeconds);
     Halt(RunsConfirmed == RunsChecked ? StatusConfirmed : StatusSplit);
 }

@@ -35,7 +35,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
 sys.path.insert(0, os.path.join(ROOT, "tests", "common"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "twinseek"))
 from on_pty import run_on_pty  # noqa: E402
 
 CLOSING = re.compile(
@@ -142,9 +141,9 @@ def build_image(name, source, work):
         if r.returncode != 0:
             raise TableError("mkimage.py %s: %s" % (description, r.stderr.decode(errors="replace")))
         if edits:
-            import run_cases as seek  # tests/twinseek: the edits of its table
+            import case_table  # tests/common: the edits of the host tables
             with open(partial, "rb") as f:
-                data = seek.apply_edits(f.read(), seek.parse_edits(edits, name), name)
+                data = case_table.apply_edits(f.read(), case_table.parse_edits(edits, name), name)
             with open(partial, "wb") as f:
                 f.write(data)
         os.replace(partial, image)
