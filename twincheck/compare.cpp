@@ -15,7 +15,7 @@
 #include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
-static const uint8_t SideMost = 32;       // files open at once at most
+static const uint8_t SideMost = 24;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
 // The first block is small: files that differ at all mostly differ there.
 static const uint16_t FirstBlock = 4096;

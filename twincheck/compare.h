@@ -3,9 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-// The blocks of the files read side by side: 32 sectors, which leave the
+// The blocks of the files read side by side: 24 sectors, which leave the
 // DOS program's one segment room for its code beside them.
-const uint16_t PoolBytes = 16384;
+const uint16_t PoolBytes = 12288;
 
 void CompareRun();
 
