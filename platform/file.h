@@ -15,6 +15,9 @@ enum FileStatus : uint8_t {
     FileUnreadable = 3,  // refused, a damaged file or disk, any other failure
 };
 
+// C linkage: each service a plain symbol, a seam a test's probe wraps at link time.
+extern "C" {
+
 // Opens a file by its DOS path on one of the drives (C:\DIR\NAME.EXT), as
 // the directory searches name it.
 FileStatus FileOpen(const ShortString& path, uint16_t& handle);
@@ -35,3 +38,5 @@ bool StandardInputIsConsole();
 FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got);
 
 void FileClose(uint16_t handle);
+
+}

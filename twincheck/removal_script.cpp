@@ -29,7 +29,7 @@ enum {
     NoteSizeLow = 5,
     NoteSizeHigh = 9,
     NotePathLength = 13,
-    NotePath = 14,      // the DOS path found on the drive
+    NotePath = 14,      // the DOS path found on the drive; of a file named, its line
 };
 enum : uint8_t { NoteKept = 1, NoteCopy = 2, NoteLeft = 3, NoteFirst = 0x80 };
 
@@ -63,6 +63,14 @@ void NoteRunRemovals() {
         uint8_t note[NotePath + 255];
         ShortString path;
         LoadRunPath(i, path);
+        if (!Removable(file)) {
+            // A file named for its verdict by the report's line: a missing
+            // one has no path on the drive.
+            ReportLine line;
+            LoadRunLine(i, line);
+            Clear(path);
+            AppendBytes(path, line.chars, line.length < 255 ? line.length : 255);
+        }
         uint8_t kind = NoteLeft;
         if (Removable(file)) {
             kind = file.group > highest ? NoteKept : NoteCopy;
@@ -185,15 +193,20 @@ static bool SameName(const HostName& a, const HostName& b) {
 }
 
 // Two drive letters of one folder or image name one file twice: the host
-// names it once, and a check of it against itself would pass.
+// names it once, and a check of it against itself would pass. So do two
+// entries of an image that lead to the same clusters; removing the one
+// would free the other's.
 static bool OneFile() {
     const ScriptFile& kept = Memory->kept;
     const ScriptFile& copy = Memory->copy;
-    return kept.kind == copy.kind && SameName(kept.host, copy.host) && SameName(kept.inside, copy.inside);
+    if (kept.kind != copy.kind || !SameName(kept.host, copy.host)) return false;
+    return SameName(kept.inside, copy.inside) || (kept.identity != 0 && kept.identity == copy.identity);
 }
 
 static bool CopyFits(const Note& kept, const Note& copy) {
     if (!ShellNameFile(kept.path, Memory->kept) || !ShellNameFile(copy.path, Memory->copy)) return false;
+    Memory->kept.identity = FileIdentity(kept.path);
+    Memory->copy.identity = FileIdentity(copy.path);
     if (OneFile()) return false;
     Trying = true;
     TooLong = false;
@@ -237,7 +250,7 @@ static uint32_t RunLines(uint32_t from, ScriptTotals* totals) {
                 continue;
             }
             if (!fits) {
-                Comment(OneFile() ? "Left out, the file kept under another name: "
+                Comment(OneFile() ? "Left out, the file kept under another name, or its clusters: "
                                   : ShellLeftOut(Memory->kept, Memory->copy));
                 AddPath(copy.path);
                 EndScriptLine();
