@@ -346,6 +346,8 @@ void CompareRun() {
 
 void BeginComparingParts() { GroupCount = 0; }
 
+void RenewGroupFirsts() { RenewFirsts(1); }
+
 void ComparePart(uint16_t from) {
     for (uint16_t i = from; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);

@@ -14,6 +14,9 @@ void CompareRun();
 // from part to part; at the end every file's verdict by its place.
 void BeginComparingParts();
 void ComparePart(uint16_t from);
+// Before a part's entries go: a group whose first file dropped out is led
+// by another of its files in the store, or by none.
+void RenewGroupFirsts();
 // whole: every file was compared; else a file alone so far is not checked.
 void NameGroupsOfParts(uint16_t files, bool whole);
 
