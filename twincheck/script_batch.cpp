@@ -44,11 +44,6 @@ const char* ShellLeftOut(const ScriptFile&, const ScriptFile&) {
     return "Left out, too long a path or line for DOS: ";
 }
 
-static void Line(const char* text) {
-    Add(text);
-    EndScriptLine();
-}
-
 void ShellHead(const ScriptTotals&) {
     CommentLine("it removes a copy only if TWINCHEC /c, in the PATH, finds it the same as the");
     CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. A copy that fails the check");

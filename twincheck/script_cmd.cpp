@@ -42,11 +42,6 @@ const char* ShellLeftOut(const ScriptFile& kept, const ScriptFile& copy) {
     return "Left out, a name that no line can hold: ";
 }
 
-static void Line(const char* text) {
-    Add(text);
-    EndScriptLine();
-}
-
 void ShellHead(const ScriptTotals&) {
     CommentLine("it removes each copy only if TWINCHECK /c still finds the same bytes in it");
     CommentLine("as in the file kept. Run it by its name in cmd.exe, as DELCOPY for");
