@@ -6,7 +6,7 @@
 // Names are the DOS paths of the report, "%" doubled. COMMAND.COM takes no
 // quotes: a name with a blank or a redirection in it cannot be named, nor
 // can one with a control byte.
-#include "twincheck/script_lines.h"
+#include "twincheck/script_labels.h"
 #include "platform/search.h"
 
 // COMMAND.COM reads at most 127 characters of a line.
@@ -51,11 +51,6 @@ void ShellHead(const ScriptTotals&) {
     Line("SET TWINFAIL=");
 }
 
-static void AddLabel(const char* letter, uint32_t n) {
-    Add(letter);
-    AddNumber(0, n);
-}
-
 void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute, uint32_t n) {
     Add("TWINCHEC /c ");
     AddName(kept.host);
@@ -63,9 +58,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute
     AddName(copy.host);
     Add(" >NUL");
     EndScriptLine();
-    Add("IF ERRORLEVEL 1 GOTO ");
-    AddLabel("K", n);
-    EndScriptLine();
+    GotoKeptOnDifference(n);
     // DEL passes over a hidden or system file and cannot remove a
     // read-only one.
     if ((attribute & (AttrReadOnly | AttrHidden | AttrSystem)) != 0) {
@@ -91,18 +84,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute
         AddName(copy.host);
         Add(" GOTO ");
     }
-    AddLabel("N", n);
-    EndScriptLine();
-    Add(":");
-    AddLabel("K", n);
-    EndScriptLine();
-    Add("ECHO Not removed: ");
-    AddName(copy.host);
-    EndScriptLine();
-    Line("SET TWINFAIL=1");
-    Add(":");
-    AddLabel("N", n);
-    EndScriptLine();
+    EndCopyBlock(AddName, copy.host, n);
 }
 
 void ShellTail() {

@@ -7,7 +7,7 @@
 // Names are written in quotes with "%" doubled; with delayed expansion off
 // nothing else in them is read. A long one comes in the \\?\ form, as the
 // platform gives it. A name with a control byte cannot be named.
-#include "twincheck/script_lines.h"
+#include "twincheck/script_labels.h"
 
 const uint16_t ShellLineMost = ScriptLineMost;
 const char ShellLineEnd[] = "\r\n";
@@ -53,11 +53,6 @@ void ShellHead(const ScriptTotals&) {
     Line("SET TWINFAIL=0");
 }
 
-static void AddLabel(const char* letter, uint32_t n) {
-    Add(letter);
-    AddNumber(0, n);
-}
-
 void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t, uint32_t n) {
     HostName& program = ScriptScratch();
     if (program.length == 0) ProgramHostName(program);
@@ -68,9 +63,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t, uint32_t
     AddName(copy.host);
     Add(" >NUL 2>NUL");
     EndScriptLine();
-    Add("IF ERRORLEVEL 1 GOTO ");
-    AddLabel("K", n);
-    EndScriptLine();
+    GotoKeptOnDifference(n);
     // DEL takes read-only, hidden and system files with /F /A.
     Add("DEL /F /A ");
     AddName(copy.host);
@@ -78,18 +71,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t, uint32_t
     Add("IF NOT EXIST ");
     AddName(copy.host);
     Add(" GOTO ");
-    AddLabel("N", n);
-    EndScriptLine();
-    Add(":");
-    AddLabel("K", n);
-    EndScriptLine();
-    Add("ECHO Not removed: ");
-    AddName(copy.host);
-    EndScriptLine();
-    Line("SET TWINFAIL=1");
-    Add(":");
-    AddLabel("N", n);
-    EndScriptLine();
+    EndCopyBlock(AddName, copy.host, n);
 }
 
 void ShellTail() { Line("EXIT /B %TWINFAIL%"); }
