@@ -17,7 +17,7 @@
 #define WRAPPED(name) asm("__wrap_" name)
 #define REAL(name) asm("__real_" name)
 FileStatus RealFileOpen(const ShortString&, uint16_t&) REAL("_Z8FileOpenRK4TextILi255EERt");
-FileStatus RealFileRead(uint16_t, void*, uint16_t, uint16_t&) REAL("_Z8FileReadtPvtRt");
+FileStatus RealFileRead(uint16_t, void*, uint32_t, uint32_t&) REAL("_Z8FileReadtPvjRj");
 void RealFileClose(uint16_t) REAL("_Z9FileCloset");
 
 static std::set<uint16_t> Open;
@@ -54,8 +54,8 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
     return status;
 }
 
-FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) WRAPPED("_Z8FileReadtPvtRt");
-FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) WRAPPED("_Z8FileReadtPvjRj");
+FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     auto growing = Growing.find(handle);
     if (growing != Growing.end()) {
         FILE* f = fopen(growing->second.c_str(), "ab");

@@ -131,9 +131,10 @@ void CloseFatImage(FatVolume* volume);
 // next read of the volume.
 const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count);
 
-// count bytes of the image at `at` copied to `to` through the cache; false
-// past its end or when the file cannot be read there.
-bool FatCopy(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
+// count bytes of the image at `at` read straight into `to`, past the cache,
+// which keeps the blocks of directories and of the FAT; false past its end
+// or when the file cannot be read there.
+bool FatReadStraight(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
 
 // The 32 bytes of entry `index` of a directory, or nullptr past its end or
 // past the end of the image.
