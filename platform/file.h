@@ -26,6 +26,10 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle);
 // The handle of standard input, open from the start; closing it is allowed.
 uint16_t FileStandardInput();
 
+// Whether standard input is the console (a terminal on a host): a reader
+// of it then waits on the user's typing.
+bool StandardInputIsConsole();
+
 // Reads up to count bytes from where the last read ended into the caller's
 // memory; got is the number read, less than count only at the file's end.
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);

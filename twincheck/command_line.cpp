@@ -32,7 +32,9 @@ void WriteHelp() {
     Put("same bytes, which differ, and which are missing, changed or unreadable.");
     EndLine();
     EndLine();
-    Put("E.g. use TWINSEEK C: > C.LOG, then TWINCHECK C.LOG, or TWINSEEK C: | TWINCHECK");
+    Put("E.g. use TWINSEEK C: > C.LOG, then TWINCHECK C.LOG (or a pipe, where DOS has");
+    EndLine();
+    Put("one: TWINSEEK C: | TWINCHECK)");
     EndLine();
     EndLine();
     Put("A group is the files of one run that hold the same bytes, shown as \"same N\".");

@@ -60,6 +60,12 @@ static void PutReportName() {
 
 void OpenReport(const ShortString& name) {
     if (name.length == 0) {
+        // Else the program would wait on the keyboard, and DOS gives no way
+        // to end that wait but a reboot.
+        if (StandardInputIsConsole()) {
+            Put("Give a report: TWINCHECK C.LOG, or TWINSEEK C: | TWINCHECK where a pipe works");
+            Stop();
+        }
         Handle = FileStandardInput();
         return;
     }

@@ -31,6 +31,15 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) { return Fil
 
 uint16_t FileStandardInput() { return 0; }
 
+// IOCTL 4400h: a character device (bit 7) that is the console's input (bit 0).
+bool StandardInputIsConsole() {
+    DosRegisters r{};
+    r.ax = 0x4400;
+    r.bx = 0;
+    Dos(r);
+    return !r.carry && (r.dx & 0x81) == 0x81;
+}
+
 // A device such as the console hands over a line at a time: read on until
 // it has no more, so that fewer bytes than asked mean the end.
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {

@@ -8,8 +8,9 @@ const LinuxHelp ProgramHelp = {
     "Usage: blinkup [TOP BOTTOM] [/d] [/h]\n"
     "\n"
     "Sets the cursor shape from a PC text cursor's top and bottom scan line,\n"
-    "0 to 127 each, decimal or $hexadecimal; no numbers mean 6 and 7. The\n"
-    "terminal's cursor controls go to /dev/tty, never to standard output.\n"
+    "0 to 127 each, decimal or $hexadecimal; /d alone sets 6 and 7, and an\n"
+    "empty command line shows the help screen. The terminal's cursor\n"
+    "controls go to /dev/tty, never to standard output.\n"
     "\n"
     "  /d          the common shape, 6 and 7\n"
     "  /h, ?       the program's own help screen\n"
@@ -21,4 +22,5 @@ const LinuxHelp ProgramHelp = {
     "  blinkup 32 32   no cursor\n"
     "\n"
     "Full documentation: man blinkup\n",
+    nullptr,
 };

@@ -28,7 +28,7 @@ uint64_t EntriesVisited;
 static char CurrentLetter = 'C';
 
 [[noreturn]] static void BadEntry(const std::string& entry, const std::string& why) {
-    std::string line = "DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
+    std::string line = ProgramName() + ": DOS_DRIVES: bad entry \"" + entry + "\": " + why + "\n";
     WriteError(line.data(), (unsigned)line.size());
     exit(2);
 }

@@ -76,6 +76,8 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
 
 uint16_t FileStandardInput() { return 0; }
 
+bool StandardInputIsConsole() { return HostInputIsConsole(); }
+
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     got = 0;
     if (handle >= FileHandles) return FileUnreadable;

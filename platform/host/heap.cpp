@@ -23,7 +23,7 @@ static Allocation Blocks[MostBlocks];  // in order of where
 static int BlockCount;
 
 [[noreturn]] static void BadSetting(const std::string& value, const char* why) {
-    std::string line = "DOS_HEAP_BYTES: bad value \"" + value + "\": " + why + "\n";
+    std::string line = ProgramName() + ": DOS_HEAP_BYTES: bad value \"" + value + "\": " + why + "\n";
     WriteError(line.data(), (unsigned)line.size());
     exit(2);
 }

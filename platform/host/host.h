@@ -1,5 +1,8 @@
 // What the host services need of one another.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "common/banner.h"
 
 void StartConsole();
@@ -33,5 +36,12 @@ void StartHeap();
 struct LinuxHelp {
     const BannerValues* Banner;  // --version: title and version; none: no answers
     const char* Usage;           // --help
+    // What reads a folder or image mapped as drive C:, for the hint to an
+    // argument that names one ("twinseek"); none: no hints.
+    const char* MappedCommand;
 };
 extern const LinuxHelp ProgramHelp;
+
+// One line on standard error for each argument that names a host folder or
+// disk image, which the programs read only as a drive (hints.cpp).
+void HintMappedDrives(const std::vector<std::string>& arguments);

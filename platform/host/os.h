@@ -47,6 +47,8 @@ FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file);
 // over at a time.
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);
 intptr_t HostStandardInput();
+// Whether standard input is a terminal (a console on Windows).
+bool HostInputIsConsole();
 
 enum HostPathKind { HostMissing, HostPlainFile, HostFolder, HostOther };
 HostPathKind KindOfPath(const std::string& path, std::string& why);
@@ -56,6 +58,9 @@ bool RealFolder(const std::string& path, std::string& real, std::string& why);
 
 // The program's own name, as its lines on standard error begin.
 std::string ProgramName();
+// The command line, in the system's shell, that runs command with path
+// mapped as drive C: by DOS_DRIVES.
+std::string MappedDriveCommand(const std::string& path, const char* command);
 
 // The drives served without DOS_DRIVES: letter and folder of each, "" ends
 // the list; returns the current drive's letter.

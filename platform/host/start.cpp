@@ -1,5 +1,6 @@
 // Host start-up: the command line split DOS-style, the runtime's ends, the
-// stack budget, and the Linux --help and --version.
+// stack budget, the Linux --help and --version, and the hint to a folder
+// named where a drive belongs.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     SplitCommandTail(CommandTail(argc, argv));
     StartConsole();
     AnswerLinuxOptions(argc, argv);
+    HintMappedDrives(Arguments);
     StartDrives();
     ProgramMain();
     Halt(0);

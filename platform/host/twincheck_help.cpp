@@ -27,4 +27,5 @@ const LinuxHelp ProgramHelp = {
     "\n"
     "The output is DOS text: CR LF line ends, code page 437.\n"
     "Full documentation: man twincheck\n",
+    "twinseek | twincheck",
 };

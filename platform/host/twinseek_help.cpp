@@ -23,4 +23,5 @@ const LinuxHelp ProgramHelp = {
     "\n"
     "The report is DOS text: CR LF line ends, code page 437.\n"
     "Full documentation: man twinseek\n",
+    "twinseek",
 };

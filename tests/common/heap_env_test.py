@@ -68,7 +68,7 @@ def main():
             r = run(program, value, *arguments)
             lines = r.stderr.decode(errors="replace").splitlines()
             checks += 1
-            if (r.returncode != 2 or r.stdout or len(lines) != 1 or not lines[0].startswith("DOS_HEAP_BYTES: ")
+            if (r.returncode != 2 or r.stdout or len(lines) != 1 or not lines[0].startswith(os.path.basename(program) + ": DOS_HEAP_BYTES: ")
                     or '"%s"' % value not in lines[0] or words not in lines[0]):
                 fail("DOS_HEAP_BYTES=%r with %s: status %d, output %r, error %r" % (
                     value, os.path.basename(program), r.returncode, r.stdout[:80], r.stderr))

@@ -19,7 +19,7 @@ ROWS = [
     ("blinkup", "--version", b"BLINKing UP 1.0\n"),
     ("twinseek", "--help", ("Usage: twinseek ", ["/s", "/h, /?", "--version", "DOS_DRIVES", "man twinseek"])),
     ("blinkup", "--help", ("Usage: blinkup ", ["/d", "/h, ?", "--version", "/dev/tty", "man blinkup"])),
-    ("twincheck", "--version", b"TWINCHECK 1.0\n"),
+    ("twincheck", "--version", b"TWINCHECK 1.0a\n"),
     ("twincheck", "--help", ("Usage: twincheck ", ["REPORT", "/h, /?", "--version", "DOS_DRIVES", "Exit status",
                                                    "man twincheck"])),
 ]

@@ -36,3 +36,8 @@ endif()
 add_test(NAME code_page
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/code_page_test.py $<TARGET_FILE:twinseek> $<TARGET_FILE:blinkup>
                  $<TARGET_FILE:probe>)
+
+# A folder or disk image named where a drive belongs: one line on how to map it.
+add_test(NAME drive_hints
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/hint_test.py ${CMAKE_SOURCE_DIR}/tests/images/mkimage.py
+                 $<TARGET_FILE:twinseek> $<TARGET_FILE:twincheck> $<TARGET_FILE:blinkup>)

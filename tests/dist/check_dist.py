@@ -409,6 +409,9 @@ def check_version(args):
              "man/twinseek.1": re.search(r'^\.TH .* "TWINSEEK (\S+)"', read(os.path.join(
                  args.source, "man", "twinseek.1"), "r"), re.M)}
     texts = {where: m.group(1) if m else None for where, m in found.items()}
+    # TWINCHECK ships in the same packages: it carries their version too.
+    checker = run([os.path.join(args.host, "twincheck"), "--version"], start_new_session=True).stdout.decode()
+    texts["twincheck --version"] = checker[len("TWINCHECK "):].strip() if checker.startswith("TWINCHECK ") else None
     return ["%s says %s" % (where, v) for where, v in texts.items() if v != version]
 
 

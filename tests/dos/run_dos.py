@@ -34,6 +34,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
+sys.path.insert(0, os.path.join(ROOT, "tests", "common"))
+from on_pty import run_on_pty  # noqa: E402
 
 CLOSING = re.compile(
     rb" DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [1-9][0-9]?-[A-Z][a-z]+-[0-9]{4} "
@@ -107,6 +109,9 @@ def parse_case(kind, rest, where):
     case["program"] = words[0]
     case["arguments"] = " ".join(words[1:])
     check = check.split()
+    case["console"] = check == ["console"]
+    if case["console"]:
+        return case
     case["heap"] = check[1] if check[:1] == ["heap"] and len(check) == 2 else None
     if case["heap"] not in (None, "short", "enough"):
         raise TableError(where + ": `heap short` or `heap enough`")
@@ -485,6 +490,13 @@ def run_host(build, case, drives, heap=None):
         return r.stdout, r.returncode
     if heap is not None:
         env["DOS_HEAP_BYTES"] = str(heap)
+    if case.get("console"):
+        # Standard input the terminal, as the console is the DOS program's;
+        # a program that waits on it is ended after a bound.
+        out = os.path.join(os.path.dirname(drives[sorted(drives)[0]]), "host-%s.out" % case["where"].split(":")[-1])
+        _, status = run_on_pty(["/usr/bin/timeout", "--foreground", "-k", "5", "30", binary] + case["arguments"].split(),
+                               output=out, env=env)
+        return read(out), status
     # A session of its own: no controlling terminal for the cursor controls.
     r = subprocess.run([binary] + case["arguments"].split(), env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, start_new_session=True, timeout=600)

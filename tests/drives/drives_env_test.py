@@ -97,7 +97,8 @@ def main():
                 err = r.stderr.decode(errors="replace")
                 lines = err.splitlines()
                 checks += 1
-                if (r.returncode != 2 or r.stdout or len(lines) != 1 or "DOS_DRIVES" not in lines[0]
+                if (r.returncode != 2 or r.stdout or len(lines) != 1
+                        or not lines[0].startswith(os.path.basename(program) + ": DOS_DRIVES: bad entry ")
                         or '"%s"' % entry not in lines[0] or words not in lines[0]):
                     failures += 1
                     print("FAIL DOS_DRIVES=%r with %s: status %d, output %r, error %r" % (

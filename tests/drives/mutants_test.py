@@ -15,6 +15,7 @@ import concurrent.futures
 import hashlib
 import os
 import random
+import re
 import subprocess
 import sys
 
@@ -97,7 +98,7 @@ def run(twinseek, path):
         return "the image changed"
     if r.returncode == 0 and not r.stderr:
         return None
-    if r.returncode == 2 and r.stderr.startswith(b"DOS_DRIVES: ") and r.stderr.count(b"\n") == 1:
+    if r.returncode == 2 and re.match(rb"[\w.-]+: DOS_DRIVES: ", r.stderr) and r.stderr.count(b"\n") == 1:
         return None
     return "exit status %d: %s" % (r.returncode, r.stderr.decode(errors="replace")[:2000])
 

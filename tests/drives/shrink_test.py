@@ -109,7 +109,7 @@ def run(binary, drive, **settings):
 
 def ended_well(child, out, err, whole, opened):
     """None, or what is wrong with the ending."""
-    if child.returncode == 2 and err.startswith(b"DOS_DRIVES:") and not opened:
+    if child.returncode == 2 and re.match(rb"[\w.-]+: DOS_DRIVES: ", err) and not opened:
         return None
     if child.returncode != 0 or err:
         return "exit status %d %r" % (child.returncode, err[:200])

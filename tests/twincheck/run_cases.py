@@ -25,6 +25,7 @@ REPORTS = os.path.join(HERE, "reports")
 sys.path.insert(0, os.path.join(ROOT, "tests", "twinseek"))
 import run_cases as seek  # noqa: E402
 from wine import WineSession, windows_path  # noqa: E402
+from on_pty import run_on_pty  # noqa: E402
 
 CaseError = seek.CaseError
 # The closing line that a written report of reports/ gets for <CLOSING>.
@@ -206,13 +207,15 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
     and for the user of it, so tests that run at once keep apart."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
-    status, form = 0, None
+    status, form, terminal = 0, None, False
     for word in case["env"].split():
         k, _, v = word.partition("=")
         if k == "status":
             status = int(v)
         elif k == "form":
             form = v
+        elif word == "input=terminal":
+            terminal = True
         else:
             env[k] = v
     seek_drives, _, check_drives = case["drives"].partition("->")
@@ -239,7 +242,8 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
     args = [(windows_path(path) if wine else path).encode() if a == b"@" else a
             for a in seek.arguments(case["arguments"])]
     piped = report is not None and b"@" not in seek.arguments(case["arguments"])
-    return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status}
+    return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status,
+            "terminal": terminal}
 
 
 def run_case(case, sources, binary, twinseek, work, banners, wine=None):
@@ -249,8 +253,12 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
     argv = [os.fsencode(os.path.abspath(binary))] + p["args"]
     if wine:
         argv, env = wine.command(argv), wine.environment(env)
-    r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=600)
-    with open(os.path.join(work, "%s.%s.out" % (case["name"], user)), "wb") as f:
+    out_path = os.path.join(work, "%s.%s.out" % (case["name"], user))
+    if p["terminal"]:
+        r = on_terminal(argv, env, work, out_path)
+    else:
+        r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=600)
+    with open(out_path, "wb") as f:
         f.write(r.stdout)
     text = seek.expected_text(case) if case["expected"].startswith("=") else \
         open(os.path.join(HERE, "expected", case["expected"]), encoding="utf-8").read()
@@ -268,6 +276,22 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
     return problems
 
 
+def on_terminal(argv, env, work, out_path):
+    """The program with a terminal for standard input and standard error, as
+    when typed at a prompt, standard output to a file; a program that waits
+    on the terminal is ended after a bound, with status 124."""
+    command = [b"/usr/bin/timeout", b"--foreground", b"-k", b"5", b"30"] + [os.fsencode(a) for a in argv]
+    here = os.getcwd()
+    os.chdir(work)
+    try:
+        received, status = run_on_pty(command, output=out_path, env=env)
+    finally:
+        os.chdir(here)
+    with open(out_path, "rb") as f:
+        stdout = f.read()
+    return subprocess.CompletedProcess(argv, status, stdout, received)
+
+
 BANNERS = {}
 
 
@@ -276,7 +300,7 @@ def banners(path):
     seek_banner = seek.banner_bytes(path)
     lines = seek_banner.split(b"\r\n")
     lines[0] = lines[0].replace(b"TWINSEEK", b"TWINCHECK", 1).replace(
-        b"(Ver. 1.0a) Sat 26-Oct-96", b"(Ver. 1.0) Thu 24-Dec-2026")
+        b"(Ver. 1.0a) Sat 26-Oct-96", b"(Ver. 1.0a) Thu 24-Dec-2026")
     BANNERS.update({"seek": seek_banner, "check": b"\r\n".join(lines)})
     return BANNERS
 

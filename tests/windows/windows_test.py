@@ -227,7 +227,7 @@ def heap_setting(wine, args, checks):
     exe = os.path.join(args.windows, "twinseek.exe")
     bad = wine.run([exe], env=dict(os.environ, DOS_HEAP_BYTES="150000x"), capture_output=True, timeout=120)
     checks.same("a bad DOS_HEAP_BYTES: one line on standard error, status 2", (2, b"", True, 1),
-                (bad.returncode, bad.stdout, bad.stderr.startswith(b'DOS_HEAP_BYTES: bad value "150000x": '),
+                (bad.returncode, bad.stdout, bad.stderr.startswith(b'twinseek: DOS_HEAP_BYTES: bad value "150000x": '),
                  bad.stderr.count(b"\n")))
     good = wine.run([exe], env=dict(os.environ, DOS_HEAP_BYTES="000105720"), capture_output=True, timeout=120)
     checks.same("DOS_HEAP_BYTES=000105720 is the heap", (0, True),
@@ -304,7 +304,7 @@ def unreadable(args, checks):
                     masked(got.stdout))
         checks.same("one line on standard error, status 0, on Linux", (line, 0), (linux.stderr, linux.returncode))
         checks.same("one line on standard error, status 0, under wine", (line, 0), (got.stderr, got.returncode))
-        checks.same("a drive that cannot be listed", (b"", ('DOS_DRIVES: bad entry "C=%s": Permission denied\n'
+        checks.same("a drive that cannot be listed", (b"", ('twinseek: DOS_DRIVES: bad entry "C=%s": Permission denied\n'
                                                            % windows_path(locked)).encode(), 2),
                     (root.stdout, root.stderr, root.returncode))
     finally:

@@ -185,6 +185,8 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 
 intptr_t HostStandardInput() { return 0; }
 
+bool HostInputIsConsole() { return isatty(0) != 0; }
+
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -214,3 +216,20 @@ char DefaultDrives(std::string roots[26]) {
 // The name the program was started by, without its folder, as Linux tools
 // name themselves in their messages.
 std::string ProgramName() { return program_invocation_short_name; }
+
+// DOS_DRIVES=C=PATH COMMAND, quoted for the shell when PATH holds more than
+// the characters that need no quotes; exported for a pipeline, whose every
+// program reads the drives.
+std::string MappedDriveCommand(const std::string& path, const char* command) {
+    std::string setting = "DOS_DRIVES=C=" + path;
+    bool plain = true;
+    for (char c : path)
+        plain = plain && (isalnum((unsigned char)c) || strchr("/._-+,:@%", c) != nullptr);
+    if (!plain) {
+        std::string quoted = "'";
+        for (char c : setting) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        setting = quoted + "'";
+    }
+    if (strchr(command, '|') != nullptr) return "export " + setting + "; " + command;
+    return setting + " " + command;
+}

@@ -173,6 +173,12 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 
 intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); }
 
+// A console has a mode; NUL, a file and a pipe have none.
+bool HostInputIsConsole() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 HostPathKind KindOfPath(const std::string& path, std::string& why) {
     DWORD a = GetFileAttributesW(SystemPath(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
@@ -200,6 +206,12 @@ char DefaultDrives(std::string roots[26]) {
 }
 
 // The program file's name without its folder and its ".exe".
+// cmd sets a variable in a command of its own: `set X=Y && twinseek` would
+// give X a closing blank.
+std::string MappedDriveCommand(const std::string& path, const char* command) {
+    return "set DOS_DRIVES=C=" + path + ", then " + command;
+}
+
 std::string ProgramName() {
     std::wstring file(MAX_PATH, L'\0');
     DWORD n;
