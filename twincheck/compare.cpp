@@ -322,7 +322,6 @@ static void NameGroups() {
 
 void CompareRun() {
     if (Pool == nullptr) Pool = FileBlockSpace(PoolBytes);
-    ReserveGroups(RunFileCount());
     GroupCount = 0;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);

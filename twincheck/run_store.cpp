@@ -3,9 +3,11 @@
 //   entry: verdict (1), group (2), size low (4), size high (4), length of
 //          the path line (2), length of the path found (1), whether that
 //          path is stored (1), the path line, the path found if stored
-//   at the end: one 4-byte offset per entry, the first entry's last
-//   between the two, while the run is compared: per group, its first entry
-//          (2) and its count of files (2)
+//   at the end: one tail per entry, the first entry's last: its offset
+//          (4), then the two numbers of the group of the same number while
+//          the run is compared, its first entry (2) and its count of files
+//          (2); a run has no more groups than files, so the table always
+//          has room
 #include "twincheck/run_store.h"
 #include "common/console.h"
 #include "platform/heap.h"
@@ -25,12 +27,11 @@ enum {
 
 // Less than this free, and the program does not start on its runs.
 static const uint32_t StoreLeast = 4096;
+static const uint32_t TailBytes = 4 + 4;
 
 static HeapBlock RunBlock;
 static uint32_t Used;       // bytes of entries
 static uint16_t Count;      // entries
-static uint32_t Groups;     // where the group table starts
-static int32_t RunNumber;
 
 static void Save16(uint8_t* p, uint16_t v) {
     p[0] = (uint8_t)v;
@@ -45,14 +46,6 @@ static uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); 
 
 static uint32_t Load32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-[[noreturn]] static void OutOfMemory() {
-    PutChar(7);
-    Put("OUT OF MEMORY FOR RUN ");
-    PutNumber(RunNumber);
-    EndLine();
-    Halt(StatusNoReport);
 }
 
 void ReserveRunStore() {
@@ -70,15 +63,14 @@ void ReserveRunStore() {
 
 void ReleaseRunStore() { HeapRelease(RunBlock); }
 
-void BeginRun(int32_t number) {
-    RunNumber = number;
+void BeginRun() {
     Used = 0;
     Count = 0;
 }
 
 uint16_t RunFileCount() { return Count; }
 
-static uint32_t IndexAt(uint16_t index) { return RunBlock.size - 4 * ((uint32_t)index + 1); }
+static uint32_t IndexAt(uint16_t index) { return RunBlock.size - TailBytes * ((uint32_t)index + 1); }
 
 static uint32_t EntryAt(uint16_t index) {
     uint8_t at[4];
@@ -86,11 +78,11 @@ static uint32_t EntryAt(uint16_t index) {
     return Load32(at);
 }
 
-void AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& found) {
+bool AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& found) {
     bool stored = found.length > line.length;
     for (int i = 0; i < found.length && !stored; i++) stored = found.chars[i] != line.chars[i];
-    uint32_t need = EntryText + line.length + (stored ? found.length : 0) + 4;
-    if (Count == 0xFFFF || RunBlock.size - 4 * (uint32_t)Count - Used < need) OutOfMemory();
+    uint32_t need = EntryText + line.length + (stored ? found.length : 0) + TailBytes;
+    if (Count == 0xFFFF || RunBlock.size - TailBytes * (uint32_t)Count - Used < need) return false;
     uint8_t head[EntryText];
     head[EntryVerdict] = file.verdict;
     Save16(head + EntryGroup, file.group);
@@ -105,8 +97,9 @@ void AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& 
     uint8_t at[4];
     Save32(at, Used);
     HeapWrite(RunBlock, IndexAt(Count), at, 4);
-    Used += need - 4;
+    Used += need - TailBytes;
     Count++;
+    return true;
 }
 
 RunFile LoadRunFile(uint16_t index) {
@@ -145,21 +138,16 @@ void LoadRunPath(uint16_t index, ShortString& path) {
     HeapRead(RunBlock, from, path.chars, path.length);
 }
 
-void ReserveGroups(uint16_t count) {
-    if (RunBlock.size - 4 * (uint32_t)Count - Used < 4 * (uint32_t)count) OutOfMemory();
-    Groups = Used;
-}
-
 static uint16_t LoadGroupValue(uint16_t group, uint16_t which) {
     uint8_t at[2];
-    HeapRead(RunBlock, Groups + 4 * (uint32_t)(group - 1) + which, at, 2);
+    HeapRead(RunBlock, IndexAt((uint16_t)(group - 1)) + 4 + which, at, 2);
     return Load16(at);
 }
 
 static void SaveGroupValue(uint16_t group, uint16_t which, uint16_t value) {
     uint8_t at[2];
     Save16(at, value);
-    HeapWrite(RunBlock, Groups + 4 * (uint32_t)(group - 1) + which, at, 2);
+    HeapWrite(RunBlock, IndexAt((uint16_t)(group - 1)) + 4 + which, at, 2);
 }
 
 uint16_t LoadGroupFirst(uint16_t group) { return LoadGroupValue(group, 0); }

@@ -14,6 +14,7 @@ enum Verdict : uint8_t {
     VerdictUnreadable,  // found, but it cannot be opened or read to its end
     VerdictAlike,       // the same bytes as the others of its group
     VerdictDiffers,     // bytes unlike those of every other file of the run
+    VerdictUnchecked,   // a run too large for the memory free
 };
 
 // The fixed part of a file's entry.
@@ -25,21 +26,22 @@ struct RunFile {
 
 void ReserveRunStore();
 void ReleaseRunStore();
-void BeginRun(int32_t number);
+void BeginRun();
 uint16_t RunFileCount();
 
 // Adds a file; the path found is stored only where it is not the start of
 // the path line (a name with control bytes, which the report shows as ?).
-void AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& found);
+// False, and nothing added, when the memory is full.
+bool AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& found);
 
 RunFile LoadRunFile(uint16_t index);
 void SaveRunFile(uint16_t index, const RunFile& file);
 void LoadRunLine(uint16_t index, ReportLine& line);
 void LoadRunPath(uint16_t index, ShortString& path);
 
-// While the run is compared, two numbers for each of up to count groups:
-// the entry of its first file, and how many files it holds.
-void ReserveGroups(uint16_t count);
+// While the run is compared, two numbers for each of its groups, numbered
+// from 1 up to the files of the run: the entry of its first file, and how
+// many files it holds.
 uint16_t LoadGroupFirst(uint16_t group);
 void SaveGroupFirst(uint16_t group, uint16_t index);
 uint16_t LoadGroupSize(uint16_t group);

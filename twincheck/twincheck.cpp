@@ -22,20 +22,25 @@ uint32_t SpareLow = 0;
 uint32_t SpareHigh = 0;
 double StartSeconds = 0;
 
+enum RunRead : uint8_t { RunToCompare, RunWritten, NoMoreRuns };
+
 // Reads one run of the report into the run store, finding each file on its
-// drive as it comes; false at the summary line.
-static bool ReadRun(int32_t number) {
-    BeginRun(number);
+// drive as it comes. A run too large for the store is written unchecked.
+static RunRead ReadRun(int32_t number) {
+    BeginRun();
     ReportLine line;
     RunFile file;
     ShortString found;
     for (;;) {
         ReportPart part = ReadReportPart(line, file.sizeLow, file.sizeHigh);
-        if (part == PartSummary) return false;
-        if (part == PartRunEnd) return true;
+        if (part == PartSummary) return NoMoreRuns;
+        if (part == PartRunEnd) return RunToCompare;
         file.group = 0;
         FindRunFile(line, file, found);
-        AddRunFile(line, file, found);
+        if (!AddRunFile(line, file, found)) {
+            WriteRunUnchecked(number, line);
+            return RunWritten;
+        }
     }
 }
 
@@ -56,8 +61,9 @@ void ProgramMain() {
     ReadReportHead();
     ReserveRunStore();
     int32_t runs = 0;
-    while (ReadRun(runs + 1)) {
+    for (RunRead read; (read = ReadRun(runs + 1)) != NoMoreRuns;) {
         runs++;
+        if (read == RunWritten) continue;
         ProgressRun(runs);
         CompareRun();
         WriteRunVerdicts(runs);

@@ -42,6 +42,9 @@ static void WriteVerdict(const RunFile& file) {
     case VerdictChanged:
         Append(text, "size changed");
         break;
+    case VerdictUnchecked:
+        Append(text, "not checked");
+        break;
     default:
         Append(text, "unreadable");
         break;
@@ -74,6 +77,30 @@ void WriteRunVerdicts(int32_t number) {
         ConsoleWrite(line.chars, line.length);
         EndLine();
     }
+    EndLine();
+}
+
+static void WriteUnchecked(const ReportLine& line) {
+    RunFile file = {VerdictUnchecked, 0, 0, 0};
+    WriteVerdict(file);
+    ConsoleWrite(line.chars, line.length);
+    EndLine();
+}
+
+void WriteRunUnchecked(int32_t number, const ReportLine& line) {
+    RunsChecked++;
+    Put("Run ");
+    PutNumber(number);
+    Put(": split, too large for the memory free");
+    EndLine();
+    ReportLine stored;
+    for (uint16_t i = 0; i < RunFileCount(); i++) {
+        LoadRunLine(i, stored);
+        WriteUnchecked(stored);
+    }
+    WriteUnchecked(line);
+    uint32_t low, high;
+    while (ReadReportPart(stored, low, high) == PartFile) WriteUnchecked(stored);
     EndLine();
 }
 

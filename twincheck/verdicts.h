@@ -2,6 +2,10 @@
 // outcome, then each file's verdict and its path line; and the summary.
 #pragma once
 #include <stdint.h>
+#include "twincheck/report_reader.h"
 
 void WriteRunVerdicts(int32_t number);
+// A run too large to check: its files in the store, then line, the first
+// that did not fit, then the rest of the run's lines as they are read.
+void WriteRunUnchecked(int32_t number, const ReportLine& line);
 void WriteSummary();

@@ -331,7 +331,10 @@ static void GiveUpSlots() {
 }
 
 static void KeepInSlot(int32_t run, const ShortString& dir, const SearchRecord& found) {
-    if (found.name.length > SlotBytes - SlotNameAt) {
+    // A slot's size comes from the FileTable, which holds its low 32 bits
+    // alone: a file past 4 GiB gives the slots up, as a long name does, and
+    // a chain keeps it with its size whole.
+    if (found.name.length > SlotBytes - SlotNameAt || found.sizeHigh != 0) {
         GiveUpSlots();
         return;
     }

@@ -1,7 +1,8 @@
 // The host's mount table: DOS_DRIVES names each drive's FAT image or folder,
-// as a DOS emulator's mount commands would. Without it the system's own
-// drives serve (os.h). The first drive named is the current drive; the
-// current directory of every drive is its root.
+// as a DOS emulator's mount commands would, or a folder inside an image
+// (IMAGE:\FOLDER), which is then the drive's root, as SUBST makes one on DOS.
+// Without it the system's own drives serve (os.h). The first drive named is
+// the current drive; the current directory of every drive is its root.
 #include <stdlib.h>
 
 #include <string>
@@ -20,6 +21,8 @@ static const int FatPatternMost = 79;
 struct Drive {
     FatVolume* fat;
     FolderDrive* folder;
+    // The image's folder that is the drive's root ("\\WINDOWS"); empty: its root.
+    std::string base;
 };
 
 static Drive Drives[26];
@@ -31,9 +34,59 @@ static char CurrentLetter = 'C';
     exit(2);
 }
 
+// The parent and the last part of a DOS directory path.
+static DosPath ParentAndName(const std::string& dir) {
+    DosPath path;
+    size_t end = dir.size();
+    while (end > 0 && Separator(dir[end - 1])) end--;
+    size_t start = end;
+    while (start > 0 && !Separator(dir[start - 1])) start--;
+    path.name = dir.substr(start, end - start);
+    path.dir = dir.substr(0, start);
+    return path;
+}
+
+// IMAGE:\FOLDER (or IMAGE:/FOLDER): the image is the longest such head that
+// is a plain file, so a Windows path's own D:\ stays in it.
+static bool SplitImageFolder(const std::string& path, std::string& image, std::string& folder) {
+    for (size_t at = path.size(); at-- > 1;) {
+        if (path[at - 1] != ':' || !Separator(path[at])) continue;
+        std::string why;
+        if (KindOfPath(path.substr(0, at - 1), why) != HostPlainFile) continue;
+        image = path.substr(0, at - 1);
+        folder = path.substr(at);
+        return true;
+    }
+    return false;
+}
+
+// The drive's root: the image's folder that the entry names, which must be
+// there. Its parts are names, never . or ..: the drive holds what is below.
+static bool MountImageFolder(Drive& drive, const std::string& image, const std::string& folder, std::string& why) {
+    drive.fat = OpenFatImage(image, why);
+    if (drive.fat == nullptr) return false;
+    for (const std::string& part : DirectoryParts(folder)) {
+        if (part == "." || part == "..") {
+            why = "the folder inside the image is named from its root, without . or ..";
+            return false;
+        }
+        drive.base += "\\" + part;
+    }
+    uint8_t attribute = 0;
+    if (!drive.base.empty() &&
+        (FatAttributes(*drive.fat, ParentAndName(drive.base), attribute) != 0 || (attribute & AttrDirectory) == 0)) {
+        why = "no folder " + drive.base + " in " + image;
+        return false;
+    }
+    return true;
+}
+
 // A drive's image or folder; false and the reason when the path is neither.
 static bool Mount(Drive& drive, char letter, const std::string& path, std::string& why) {
     HostPathKind kind = KindOfPath(path, why);
+    std::string image, folder;
+    if (kind == HostMissing && SplitImageFolder(path, image, folder))
+        return MountImageFolder(drive, image, folder, why);
     if (kind == HostMissing) return false;
     if (kind == HostPlainFile) {
         drive.fat = OpenFatImage(path, why);
@@ -107,6 +160,14 @@ static void SplitPath(const ShortString& text, int most, DosPath& path) {
     path.name.assign(p + last + 1, (size_t)(length - last - 1));
 }
 
+// A path on a drive whose root is an image's folder, as the image names it.
+static void Rebase(const Drive& drive, DosPath& path) {
+    if (drive.base.empty()) return;
+    size_t start = 0;
+    while (start < path.dir.size() && Separator(path.dir[start])) start++;
+    path.dir = drive.base + "\\" + path.dir.substr(start);
+}
+
 static char LetterOf(const ShortString& text) {
     return text.length >= 2 && text.chars[1] == ':' ? UpperAscii(text.chars[0]) : CurrentLetter;
 }
@@ -120,6 +181,7 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
     Drive* drive = MountedDrive(letter);
     if (drive == nullptr) return ErrorPathNotFound;
     SplitPath(pattern, drive->fat != nullptr ? FatPatternMost : 255, Path);
+    Rebase(*drive, Path);
     uint16_t code = drive->fat != nullptr ? FatFindFirst(*drive->fat, Path, mask, record)
                                           : FolderFindFirst(*drive->folder, Path, mask, record);
     if (code == 0) record.state[StateDrive] = (uint8_t)letter;
@@ -145,15 +207,10 @@ uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
     if (drive == nullptr) return ErrorInvalidDrive;
     DosPath& path = Path;
     SplitPath(text, 255, path);
-    // C:\DOS\ names the directory C:\DOS.
-    if (path.name.empty()) {
-        size_t end = path.dir.size();
-        while (end > 0 && Separator(path.dir[end - 1])) end--;
-        size_t start = end;
-        while (start > 0 && !Separator(path.dir[start - 1])) start--;
-        path.name = path.dir.substr(start, end - start);
-        path.dir.resize(start);
-    }
+    // C:\DOS\ names the directory C:\DOS; the root of a drive that is an
+    // image's folder names that folder.
+    Rebase(*drive, path);
+    if (path.name.empty()) path = ParentAndName(path.dir);
     return drive->fat != nullptr ? FatAttributes(*drive->fat, path, attribute)
                                  : FolderAttributes(*drive->folder, path, attribute);
 }
@@ -162,6 +219,7 @@ bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder,
     Drive* drive = MountedDrive(LetterOf(text));
     if (drive == nullptr) return false;
     SplitPath(text, 255, path);
+    Rebase(*drive, path);
     fat = drive->fat;
     folder = drive->folder;
     return true;

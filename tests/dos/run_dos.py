@@ -67,8 +67,9 @@ def read_table(path):
                 images[name] = os.path.join(HERE, description)
             elif kind == "session":
                 words = rest.split()
-                drives = dict(w.split("=", 1) for w in words[1:])
-                current = {"name": words[0], "drives": drives, "cases": []}
+                bound = [int(w[6:]) for w in words[1:] if w.startswith("bound=")]
+                drives = dict(w.split("=", 1) for w in words[1:] if not w.startswith("bound="))
+                current = {"name": words[0], "drives": drives, "cases": [], "bound": bound[0] if bound else None}
                 sessions[words[0]] = current
             elif kind in ("alone", "before", "run", "full", "break", "check", "pipe"):
                 if current is None:
@@ -246,7 +247,7 @@ DOSBOX_LANE = {"programs": "F", "output": "E", "status": "call E:\\RC.BAT %s:\\%
                "keys": False, "pipes": False}
 
 
-def run_dosbox(session_dir, build, cases, disks, full_images):
+def run_dosbox(session_dir, build, cases, disks, full_images, bound=None):
     """One DOSBox run of every case: E: is a folder for the outputs, F: one
     for the programs, the disks are mounted as images."""
     out_dir = os.path.join(session_dir, "out")
@@ -268,8 +269,11 @@ def run_dosbox(session_dir, build, cases, disks, full_images):
     home = os.path.join(session_dir, "home")
     os.makedirs(home, exist_ok=True)
     env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    r = subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=session_dir,
-                       stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    try:
+        r = subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=session_dir,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=bound or 600)
+    except subprocess.TimeoutExpired:
+        return "DOSBox stopped unfinished at the session's bound of %d seconds\n" % (bound or 600)
     return r.stdout.decode(errors="replace") + r.stderr.decode(errors="replace")
 
 
@@ -397,9 +401,11 @@ def no_boot_line():
             % os.path.join(os.path.dirname(ROOT), "shared", "freedos"))
 
 
-def run_freedos(session_dir, build, cases, disks, full_images, stall_seconds=FREEDOS_STALL_SECONDS):
-    """One or more FreeDOS boots that run every case."""
-    deadline = time.monotonic() + FREEDOS_SESSION_SECONDS
+def run_freedos(session_dir, build, cases, disks, full_images, stall_seconds=FREEDOS_STALL_SECONDS, bound=None):
+    """One or more FreeDOS boots that run every case, within bound seconds
+    when the session has one."""
+    session_seconds = bound or FREEDOS_SESSION_SECONDS
+    deadline = time.monotonic() + session_seconds
     boot_image = find_boot()
     order = sorted(disks)  # C: first
     for letter in order:
@@ -445,7 +451,7 @@ def run_freedos(session_dir, build, cases, disks, full_images, stall_seconds=FRE
         else:
             log.append("boot %d: FreeDOS stopped unfinished, after %d seconds without work or at the session's "
                        "bound of %d seconds; the screen is %s.screen.ppm and .screen.txt"
-                       % (number, stall_seconds, FREEDOS_SESSION_SECONDS, qemu_log))
+                       % (number, stall_seconds, session_seconds, qemu_log))
         # What the batch wrote on the floppy joins the other outputs.
         subprocess.run(["mcopy", "-n", "-o", "-i", floppy, "::/*.*", os.path.join(session_dir, "out")],
                        env=env, capture_output=True)
@@ -716,9 +722,9 @@ def main():
             full_images[n] = (image, is_hard_disk(images[case["image"]]))
 
     if args.lane == "freedos":
-        log = run_freedos(session_dir, build, cases, disks, full_images, args.stall_seconds)
+        log = run_freedos(session_dir, build, cases, disks, full_images, args.stall_seconds, session["bound"])
     else:
-        log = run_dosbox(session_dir, build, cases, disks, full_images)
+        log = run_dosbox(session_dir, build, cases, disks, full_images, session["bound"])
     with open(os.path.join(session_dir, "%s.log" % args.lane), "w") as f:
         f.write(log)
 

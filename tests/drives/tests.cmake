@@ -40,3 +40,10 @@ if(TARGET windows)
                    --work ${CMAKE_BINARY_DIR}/tests/windows/files)
   set_tests_properties(windows.files PROPERTIES LABELS windows TIMEOUT 600)
 endif()
+
+# A folder inside a disk image as a drive (IMAGE:\DIR), against the folder
+# copied out with mtools.
+add_test(NAME drives_image_folder
+         COMMAND python3 ${DRIVES_TESTS}/image_folder_test.py --twinseek $<TARGET_FILE:twinseek>
+                 --twincheck $<TARGET_FILE:twincheck> --mkimage ${CMAKE_SOURCE_DIR}/tests/images/mkimage.py
+                 --work ${DRIVES_WORK}/image_folder)

@@ -20,10 +20,12 @@ be quoted ("Long File Name.txt"). The first directive is `format`:
         poke writes the bytes HEX at OFFSET of the file's contents, after
         the fill; a negative OFFSET counts from the file's end (-1: the last
         byte).
-    many DIR count=N [size=N | size=N+] [attr=...] [stamp=...] [fill=BYTE]
-         [name=PATTERN]
+    many DIR count=N [size=N | size=N+] [attr=...] [stamp=...] [fill=BYTE |
+         seed=N] [name=PATTERN]
         N files named by PATTERN (default F####.DAT: the run of # becomes the
-        number 1, 2, ... with leading zeros); size=N+ gives sizes N, N+1, ...
+        number 1, 2, ... with leading zeros); size=N+ gives sizes N, N+1, ...;
+        seed=N gives the files the runs of seeds N, N+1, ..., so that no two
+        hold the same bytes
     del PATH
         Deletes an entry made earlier; the freed slot stays a deleted entry
         until a later entry of the same directory takes it.
@@ -178,7 +180,10 @@ def parse(path):
         elif kind == "many":
             if not rest:
                 fail(where, "many needs a directory")
-            o = options_of(rest[1:], {"count": "", "size": "", "attr": "", "stamp": "", "fill": "", "name": ""}, where)
+            o = options_of(rest[1:], {"count": "", "size": "", "attr": "", "stamp": "", "fill": "", "seed": "",
+                                      "name": ""}, where)
+            if "seed" in o and "fill" in o:
+                fail(where, "many takes fill= or seed=, not both")
             if "count" not in o:
                 fail(where, "many needs count=N")
             size = o.get("size", "0")
@@ -194,6 +199,7 @@ def parse(path):
                       "attr": parse_attr(o.get("attr", ""), "rhsa", where),
                       "stamp": parse_stamp(o["stamp"], where) if "stamp" in o else DEFAULT_STAMP,
                       "fill": parse_number(o.get("fill", "0"), where, "fill") & 0xFF,
+                      "seed": parse_number(o["seed"], where, "seed") if "seed" in o else None,
                       "pattern": pattern}
         else:
             fail(where, "unknown directive %r" % kind)
@@ -337,11 +343,12 @@ class Image:
         folder = self.fresh_folder()
         stamp = calendar.timegm(fields["stamp"])
         hosts = []
-        for name, size in zip(names, sizes):
+        for i, (name, size) in enumerate(zip(names, sizes)):
             host = os.path.join(folder, name)
+            seed = None if fields.get("seed") is None else fields["seed"] + i
             with open(host, "wb") as f:
-                if fields.get("seed") is not None or fields.get("pokes"):
-                    f.write(file_contents(size, fields["fill"], fields.get("pokes", ()), fields.get("seed")))
+                if seed is not None or fields.get("pokes"):
+                    f.write(file_contents(size, fields["fill"], fields.get("pokes", ()), seed))
                 elif fields["fill"]:
                     f.write(bytes([fields["fill"]]) * size)
                 else:

@@ -29,10 +29,18 @@ CAPS = [2, 3, 5]
 CLOSING = re.compile(cases_module.seek.CLOSING)
 
 
+# Far more opens than any row takes with two handles (many-files: 460); a
+# program that opens on without end stops there, and the row fails at once.
+OPENS_MOST = 5000
+
+
 def run(binary, prepared, work, extra):
-    env = dict(prepared["env"], **extra)
-    r = subprocess.run([binary] + prepared["args"], env=env, cwd=work, input=prepared["input"],
-                       capture_output=True, timeout=600)
+    env = dict(prepared["env"], TWINCHECK_OPENS_MOST=str(OPENS_MOST), **extra)
+    try:
+        r = subprocess.run([binary] + prepared["args"], env=env, cwd=work, input=prepared["input"],
+                           capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return b"no end within 120 seconds", -1
     return CLOSING.sub(b"<CLOSING>", r.stdout), r.returncode
 
 
@@ -84,6 +92,15 @@ def main():
             if got != want:
                 faults.append("%s with %d handles: status %d, output %s the program's (status %d)"
                               % (name, cap, got[1], "as" if got[0] == want[0] else "unlike", want[1]))
+    # With one handle no file can be read beside another: none is told alike
+    # or unlike, each that was to be compared is unreadable; empty files
+    # need no reading.
+    prepared = cases_module.prepare(by_name["stamp-stdin"], sources, os.path.abspath(a.twinseek), work, user="handles")
+    out, status = run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_HANDLES": "1"})
+    verdicts = [v for v, path in re.findall(rb"\r\n (same [0-9]+|differs|unreadable) +([^\r]*)", out)
+                if not path.startswith(b"C:\\EMPTY\\")]
+    if status != 1 or not verdicts or set(verdicts) != {b"unreadable"}:
+        faults.append("stamp-stdin with 1 handle: status %d, verdicts %s" % (status, sorted(set(verdicts))))
     # Read once when all match; never more than the runs hold.
     for name, exact in (("all-confirmed", True), ("stamp-stdin", False), ("many-files", False)):
         prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")

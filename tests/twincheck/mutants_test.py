@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """A report changed at random is read without a fault: TWINCHECK ends with
 exit status 0, 1 or 2, writes nothing to standard error, in time; and what
-it writes ends with its closing line or with one message and BEL.
+it writes ends with its closing line or with one message and BEL. Its
+verdicts hold too: every path line it writes is a line of the report, and a
+number that TWINSEEK never writes (a size or a count with a leading zero)
+makes the report refused, never read as one of its lines.
 
     mutants_test.py --binary BIN --twinseek BIN --work DIR --banner-file FILE [--count N]
 
 The mutants (seeded, so each run tries the same) are made from TWINSEEK's
 reports of the table's drives: bytes changed, lines dropped, doubled or cut,
-digits of the sizes changed, the report cut anywhere. Run in the sanitized
+digits of the sizes changed, a zero put before a number, the report cut
+anywhere. Run in the sanitized
 build too, so a read past a buffer is a fault.
 """
 import argparse
@@ -27,7 +31,7 @@ ENDS = re.compile(rb"(ELAPSED: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}\r\n|\x07)\Z"
 
 def mutate(report, rng):
     lines = report.split(b"\r\n")
-    kind = rng.randrange(6)
+    kind = rng.randrange(7)
     if kind == 0:
         data = bytearray(report)
         for _ in range(rng.randrange(1, 4)):
@@ -46,9 +50,36 @@ def mutate(report, rng):
         if sizes:
             i = rng.choice(sizes)
             lines[i] = re.sub(rb"[0-9]", lambda m: str(rng.randrange(10)).encode(), lines[i], count=3)
+    elif kind == 5:
+        numbers = [i for i, l in enumerate(lines) if re.match(rb" [0-9]+ |Checked [0-9]+ ", l)]
+        if numbers:
+            i = rng.choice(numbers)
+            lines[i] = re.sub(rb"(?<=[ ])([0-9])", rb"0\1", lines[i], count=1)
     else:
         return report[:rng.randrange(len(report))]
     return b"\r\n".join(lines)
+
+
+LEADING_ZERO = re.compile(rb"\r\n( 0[0-9]+ [0-9]{2}-[0-9]{2}-[0-9]{2} [0-9:]{8}|Checked 0[0-9]+ files)\r\n")
+REFUSED = re.compile(rb"\r\n(Line [0-9]+ is not a line of a TWINSEEK report|The report ends early, after line [0-9]+|"
+                     rb"Line [0-9]+ counts [0-9]+ runs, the report lists [0-9]+|TWINSEEK ended before its report: [^\r]*)"
+                     rb"\r\n\x07\Z")
+VERDICT = re.compile(rb"\r\n (?:same [0-9]+ *|differs *|missing *|size changed *|unreadable *|not checked *) ([^\r]*)")
+
+
+def verdict_faults(report, output, status):
+    """What the output says against the report: refused where a number has a
+    leading zero before the first line that is otherwise wrong is beyond
+    this test; every path line written is one of the report's."""
+    faults = []
+    m = LEADING_ZERO.search(report)
+    if m and not (status == 2 and REFUSED.search(output)):
+        faults.append("a leading zero (%r) not refused: exit status %d" % (m.group(1), status))
+    lines = set(report.replace(b"\r\n", b"\n").split(b"\n"))
+    for path in VERDICT.findall(output):
+        if path not in lines:
+            faults.append("a verdict for %r, no line of the report" % path)
+    return faults
 
 
 def main():
@@ -75,12 +106,13 @@ def main():
         except subprocess.TimeoutExpired:
             faults.append("mutant %d: no end within 60 seconds" % n)
             continue
-        if r.returncode not in (0, 1, 2) or r.stderr or not ENDS.search(r.stdout):
+        wrong = verdict_faults(report, r.stdout, r.returncode)
+        if r.returncode not in (0, 1, 2) or r.stderr or not ENDS.search(r.stdout) or wrong:
             path = os.path.join(work, "mutant-%d.log" % n)
             with open(path, "wb") as f:
                 f.write(report)
-            faults.append("mutant %d (%s): exit status %d, %r, output ending %r"
-                          % (n, path, r.returncode, r.stderr[:300], r.stdout[-80:]))
+            faults.append("mutant %d (%s): exit status %d, %r, output ending %r %s"
+                          % (n, path, r.returncode, r.stderr[:300], r.stdout[-80:], "; ".join(wrong)))
     for f in faults:
         print("FAIL " + f)
     print("%d mutants, %d faults" % (a.count, len(faults)))

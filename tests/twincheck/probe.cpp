@@ -2,11 +2,14 @@
 // TWINCHECK_HANDLES caps the files open at once, each open beyond it refused
 // with FileNoHandle as DOS refuses one; TWINCHECK_COUNTS names a file that
 // gets, at the end, the bytes read from the files of the runs and the opens;
+// TWINCHECK_OPENS_MOST bounds the opens tried, refused ones too: past it the
+// program ends at once with status 99, as one that opens on without end;
 // TWINCHECK_GROWS=DOSPATH=HOSTPATH: at the first read of the file opened as
 // DOSPATH, bytes are added to the end of HOSTPATH, as a program writing to
 // the file while it is read would.
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -24,6 +27,7 @@ static std::set<uint16_t> Open;
 static std::map<uint16_t, std::string> Growing;  // handle: the host file to add to
 static unsigned long long BytesRead, Opens;
 static bool Started;
+static unsigned long long Tried;
 
 static void WriteCounts() {
     const char* name = getenv("TWINCHECK_COUNTS");
@@ -39,6 +43,11 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
     if (!Started) {
         Started = true;
         atexit(WriteCounts);
+    }
+    const char* bound = getenv("TWINCHECK_OPENS_MOST");
+    if (bound != nullptr && ++Tried > strtoull(bound, nullptr, 10)) {
+        fprintf(stderr, "more than %s opens tried\n", bound);
+        _exit(99);
     }
     const char* most = getenv("TWINCHECK_HANDLES");
     if (most != nullptr && Open.size() >= (size_t)atoi(most)) return FileNoHandle;
