@@ -107,5 +107,6 @@ add_dos_program(BLINKUP 16384 ${DOS_BLINKUP_SOURCES})
 # DOS names are eight-dot-three: the file is TWINCHEC.EXE, which DOS runs
 # for TWINCHECK as typed, cutting the name at eight letters.
 file(GLOB DOS_TWINCHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twincheck/*.cpp)
+list(FILTER DOS_TWINCHECK_SOURCES EXCLUDE REGEX "/script_(posix|cmd)\\.cpp$")
 add_dos_program(TWINCHEC 6144 TITLE TWINCHECK ${DOS_TWINCHECK_SOURCES})
 add_custom_target(dos ALL DEPENDS dos_twinseek dos_blinkup dos_twinchec)

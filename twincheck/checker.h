@@ -18,6 +18,8 @@ enum : uint8_t {
 
 extern ShortString ReportName;   // as typed; empty: standard input
 extern bool HelpWanted;
+extern bool ScriptWanted;        // /b: a removal script in place of the verdicts
+extern bool CompareWanted;       // /c: two named files compared
 extern int32_t RunsChecked;      // runs read from the report and compared
 extern int32_t RunsConfirmed;    // runs whose files all hold the same bytes
 extern int32_t RunsGrouped;      // runs of two groups or more and no odd file

@@ -5,17 +5,24 @@
 #include "platform/runtime.h"
 #include "twincheck/checker.h"
 
-const Text<2> ValidSwitches[2] = {
+const Text<2> ValidSwitches[4] = {
     {2, {'/', '?'}},
     {2, {'/', 'h'}},
+    {2, {'/', 'b'}},
+    {2, {'/', 'c'}},
 };
+enum { SwitchScript = 2, SwitchCompare = 3 };
 
 static void WriteUsage() {
-    Put("Usage: TWINCHECK [Report] [/h]");
+    Put("Usage: TWINCHECK [Report] [/b] [/h]");
     EndLine();
-    Put("                  \xB3   help \xC4\xD9");
+    Put("                  \xB3         \xB3    \xC0\xC4 help");
+    EndLine();
+    Put("                  \xB3         \xC0\xC4 a removal script in place of the verdicts");
     EndLine();
     Put(" TWINSEEK report \xC4\xD9 (none: standard input)");
+    EndLine();
+    Put("   or: TWINCHECK /c First Second   compares two files");
     EndLine();
 }
 
@@ -50,6 +57,17 @@ void WriteHelp() {
     EndLine();
     Put("report cannot be read, or not to its end.");
     EndLine();
+    EndLine();
+    Put("With /b TWINCHECK writes, in place of its verdicts, a script that removes the");
+    EndLine();
+    Put("copies: TWINCHECK C.LOG /b > DELCOPY.BAT, then DELCOPY. Of each group of files");
+    EndLine();
+    Put("with the same bytes it keeps the first in the report's order; it removes a copy");
+    EndLine();
+    Put("only if TWINCHECK /c still finds it the same when the script runs.");
+    EndLine();
+    Put("/c sets ERRORLEVEL 0: the same bytes, 1: they differ, 2: a file cannot be read.");
+    EndLine();
 }
 
 static void ReportInvalidParameter(const ShortString& typed) {
@@ -72,9 +90,26 @@ static bool IsSwitch(const ShortString& typed) {
     return true;
 }
 
+// Whether the command line asks for a script or a comparison and not for
+// help: then no banner comes before the output, which is no report.
+bool BannerWanted() {
+    bool plain = true;
+    uint16_t count = ArgumentCount();
+    for (uint32_t n = 1; n <= count; n++) {
+        ShortString typed;
+        ArgumentText((uint16_t)n, typed);
+        ShortString lowered = LowerCaseText(typed);
+        if (Equal(lowered, ValidSwitches[0]) || Equal(lowered, ValidSwitches[1]) || Equal(lowered, "?")) return true;
+        if (Equal(lowered, ValidSwitches[SwitchScript]) || Equal(lowered, ValidSwitches[SwitchCompare])) plain = false;
+    }
+    return plain;
+}
+
 void ParseCommandLine(ShortString& report, bool& help) {
     Clear(report);
     help = false;
+    ScriptWanted = false;
+    CompareWanted = false;
     uint16_t count = ArgumentCount();
     bool named = false;
     // Switches first, so that a bad switch is told whatever stands before it.
@@ -83,12 +118,20 @@ void ParseCommandLine(ShortString& report, bool& help) {
         ArgumentText((uint16_t)n, typed);
         if (!IsSwitch(typed)) continue;
         ShortString lowered = LowerCaseText(typed);
-        bool valid = false;
-        for (int k = 0; k < 2; k++)
-            if (Equal(lowered, ValidSwitches[k])) valid = true;
-        if (!valid) ReportInvalidParameter(typed);
-        help = true;
+        int which = -1;
+        for (int k = 0; k < 4; k++)
+            if (Equal(lowered, ValidSwitches[k])) which = k;
+        if (which < 0) ReportInvalidParameter(typed);
+        if (which == SwitchScript)
+            ScriptWanted = true;
+        else if (which == SwitchCompare)
+            CompareWanted = true;
+        else
+            help = true;
     }
+    // The names to compare may hold blanks: the compare mode takes them as
+    // the shell hands them over.
+    if (CompareWanted && !help) return;
     for (uint32_t n = 1; n <= count; n++) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);

@@ -9,7 +9,7 @@
 // themselves are more than the handles, each further file is read beside
 // the groups' first files a window at a time.
 //
-// The blocks share the platform's block space (on DOS 24 KiB, on a host
+// The blocks share the platform's block space (on DOS PoolBytes, on a host
 // megabytes). The first block of each file is what it is on DOS, small: a
 // file that differs at all mostly differs there. Then the block grows four
 // times a round up to the file's share of the space, so a file that differs
@@ -25,15 +25,14 @@
 static const uint8_t SideMost = 32;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
 static const uint16_t FirstBlock = 4096;
-static const uint16_t FirstSpace = 24576;  // the space that the first blocks share
 static const uint8_t BlockGrowth = 4;
 static const uint8_t NoClass = 0xFF;      // a file that has left the comparison
 static const uint16_t NoFile = 0xFFFF;
 
-static_assert(16384 / SideMost >= BlockStep, "every file read side by side has a block of a sector or more");
+static_assert(PoolBytes / SideMost >= BlockStep, "every file read side by side has a block of a sector or more");
 
 static uint8_t* Pool;  // the blocks of the files read side by side
-static uint32_t PoolBytes;
+static uint32_t PoolSize;
 // How many files the platform lets the program open at once; lowered for
 // good when it refuses one.
 static uint8_t HandlesMost = SideMost;
@@ -128,9 +127,9 @@ static void CheckEnds(const bool* whole) {
 }
 
 static void ReadSideBySide(uint32_t low, uint32_t high) {
-    uint32_t block = PoolBytes / SlotCount;
+    uint32_t block = PoolSize / SlotCount;
     block -= block % BlockStep;
-    uint32_t step = FirstSpace / SlotCount;
+    uint32_t step = PoolBytes / SlotCount;
     step -= step % BlockStep;
     if (step > FirstBlock) step = FirstBlock;
     if (step > block) step = block;
@@ -320,8 +319,13 @@ static void NameGroups() {
     }
 }
 
+uint8_t* SparePool() {
+    if (Pool == nullptr) Pool = FileBlockSpace(PoolSize);
+    return Pool;
+}
+
 void CompareRun() {
-    if (Pool == nullptr) Pool = FileBlockSpace(PoolBytes);
+    SparePool();
     GroupCount = 0;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);

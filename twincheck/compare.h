@@ -1,5 +1,16 @@
 // Reads the files of a run that were found with the report's size, side by
 // side in blocks, and sorts them into groups of the same bytes.
 #pragma once
+#include <stdint.h>
+
+// The blocks of the files read side by side take the platform's block space
+// (platform/file.h): on DOS 40 sectors, which leave the program's one
+// segment room for its code beside them; on a host more.
+const uint16_t PoolBytes = 20480;
 
 void CompareRun();
+
+// The same memory for work that runs when no run is compared: the compare
+// mode's blocks, the removal script's lines. On DOS code, data and stack
+// share one 64 KB segment, which holds no second buffer of its size.
+uint8_t* SparePool();

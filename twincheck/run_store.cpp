@@ -9,6 +9,7 @@
 //          (2); a run has no more groups than files, so the table always
 //          has room
 #include "twincheck/run_store.h"
+#include "common/bytes.h"
 #include "common/console.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -30,23 +31,9 @@ static const uint32_t StoreLeast = 4096;
 static const uint32_t TailBytes = 4 + 4;
 
 static HeapBlock RunBlock;
-static uint32_t Used;       // bytes of entries
+static uint32_t Notes;      // bytes of notes that outlive their runs, at the start
+static uint32_t Used;       // bytes of notes and entries
 static uint16_t Count;      // entries
-
-static void Save16(uint8_t* p, uint16_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void Save32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-static uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-static uint32_t Load32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 void ReserveRunStore() {
     uint32_t free = LargestFreeBlock();
@@ -64,7 +51,7 @@ void ReserveRunStore() {
 void ReleaseRunStore() { HeapRelease(RunBlock); }
 
 void BeginRun() {
-    Used = 0;
+    Used = Notes;
     Count = 0;
 }
 
@@ -85,17 +72,17 @@ bool AddRunFile(const ReportLine& line, const RunFile& file, const ShortString& 
     if (Count == 0xFFFF || RunBlock.size - TailBytes * (uint32_t)Count - Used < need) return false;
     uint8_t head[EntryText];
     head[EntryVerdict] = file.verdict;
-    Save16(head + EntryGroup, file.group);
-    Save32(head + EntrySizeLow, file.sizeLow);
-    Save32(head + EntrySizeHigh, file.sizeHigh);
-    Save16(head + EntryLineLength, line.length);
+    Store16(head + EntryGroup, file.group);
+    Store32(head + EntrySizeLow, file.sizeLow);
+    Store32(head + EntrySizeHigh, file.sizeHigh);
+    Store16(head + EntryLineLength, line.length);
     head[EntryPathLength] = found.length;
     head[EntryPathStored] = stored ? 1 : 0;
     HeapWrite(RunBlock, Used, head, EntryText);
     HeapWrite(RunBlock, Used + EntryText, line.chars, line.length);
     if (stored) HeapWrite(RunBlock, Used + EntryText + line.length, found.chars, found.length);
     uint8_t at[4];
-    Save32(at, Used);
+    Store32(at, Used);
     HeapWrite(RunBlock, IndexAt(Count), at, 4);
     Used += need - TailBytes;
     Count++;
@@ -116,7 +103,7 @@ RunFile LoadRunFile(uint16_t index) {
 void SaveRunFile(uint16_t index, const RunFile& file) {
     uint8_t head[EntrySizeLow];
     head[EntryVerdict] = file.verdict;
-    Save16(head + EntryGroup, file.group);
+    Store16(head + EntryGroup, file.group);
     HeapWrite(RunBlock, EntryAt(index), head, EntrySizeLow);
 }
 
@@ -146,7 +133,7 @@ static uint16_t LoadGroupValue(uint16_t group, uint16_t which) {
 
 static void SaveGroupValue(uint16_t group, uint16_t which, uint16_t value) {
     uint8_t at[2];
-    Save16(at, value);
+    Store16(at, value);
     HeapWrite(RunBlock, IndexAt((uint16_t)(group - 1)) + 4 + which, at, 2);
 }
 
@@ -154,3 +141,14 @@ uint16_t LoadGroupFirst(uint16_t group) { return LoadGroupValue(group, 0); }
 void SaveGroupFirst(uint16_t group, uint16_t index) { SaveGroupValue(group, 0, index); }
 uint16_t LoadGroupSize(uint16_t group) { return LoadGroupValue(group, 2); }
 void SaveGroupSize(uint16_t group, uint16_t count) { SaveGroupValue(group, 2, count); }
+
+uint32_t NoteBytes() { return Notes; }
+
+void NoteOverEntry(uint16_t index, const void* note, uint16_t count) {
+    uint32_t end = index + 1 < Count ? EntryAt((uint16_t)(index + 1)) : Used;
+    if (index >= Count || Notes + count > end) RuntimeError(204);
+    HeapWrite(RunBlock, Notes, note, count);
+    Notes += count;
+}
+
+void ReadNote(uint32_t at, void* to, uint16_t count) { HeapRead(RunBlock, at, to, count); }

@@ -46,3 +46,12 @@ uint16_t LoadGroupFirst(uint16_t group);
 void SaveGroupFirst(uint16_t group, uint16_t index);
 uint16_t LoadGroupSize(uint16_t group);
 void SaveGroupSize(uint16_t group, uint16_t count);
+
+// Notes that outlive their run, for what is written after the last run:
+// they stay at the start of the block, and each run's entries come after
+// them. A note of an entry is written over the entries of its run, in
+// their order, each once it has been read: it must be no longer than the
+// entry, which it may overwrite, and no entry after it is touched.
+uint32_t NoteBytes();
+void NoteOverEntry(uint16_t index, const void* note, uint16_t count);
+void ReadNote(uint32_t at, void* to, uint16_t count);

@@ -7,7 +7,9 @@
 #include "twincheck/checker.h"
 #include "twincheck/command_line.h"
 #include "twincheck/compare.h"
+#include "twincheck/compare_mode.h"
 #include "twincheck/progress.h"
+#include "twincheck/removal_script.h"
 #include "twincheck/report_reader.h"
 #include "twincheck/resolve.h"
 #include "twincheck/run_store.h"
@@ -15,6 +17,8 @@
 
 ShortString ReportName = {};
 bool HelpWanted = false;
+bool ScriptWanted = false;
+bool CompareWanted = false;
 int32_t RunsChecked = 0;
 int32_t RunsConfirmed = 0;
 int32_t RunsGrouped = 0;
@@ -38,7 +42,10 @@ static RunRead ReadRun(int32_t number) {
         file.group = 0;
         FindRunFile(line, file, found);
         if (!AddRunFile(line, file, found)) {
-            WriteRunUnchecked(number, line);
+            if (ScriptWanted)
+                PassOverRunUnchecked();
+            else
+                WriteRunUnchecked(number, line);
             return RunWritten;
         }
     }
@@ -46,16 +53,21 @@ static RunRead ReadRun(int32_t number) {
 
 void ProgramMain() {
     StartSeconds = SecondsSinceMidnight();
-    WriteBanner(Literal(CheckerBanner.Title), Literal(CheckerBanner.Version), Literal(CheckerBanner.ReleaseDate));
-    Put(ContactLine());
-    EndLine();
+    // A script or a comparison is no report: no banner above it.
+    bool banner = BannerWanted();
+    if (banner) {
+        WriteBanner(Literal(CheckerBanner.Title), Literal(CheckerBanner.Version), Literal(CheckerBanner.ReleaseDate));
+        Put(ContactLine());
+        EndLine();
+    }
 
     ParseCommandLine(ReportName, HelpWanted);
     if (HelpWanted) {
         WriteHelp();
         Halt(StatusConfirmed);
     }
-    EndLine();
+    if (CompareWanted) CompareNamedFiles();
+    if (banner) EndLine();
 
     OpenReport(ReportName);
     ReadReportHead();
@@ -66,9 +78,18 @@ void ProgramMain() {
         if (read == RunWritten) continue;
         ProgressRun(runs);
         CompareRun();
-        WriteRunVerdicts(runs);
+        if (ScriptWanted)
+            NoteRunRemovals();
+        else
+            WriteRunVerdicts(runs);
     }
     ReadReportTail(runs);
+    if (ScriptWanted) {
+        // The script is written whole: whatever the runs, status 0.
+        WriteRemovalScript();
+        ReleaseRunStore();
+        Halt(StatusConfirmed);
+    }
     ReleaseRunStore();
     WriteSummary();
 

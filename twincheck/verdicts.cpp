@@ -25,9 +25,7 @@ static Outcome RunOutcome(uint16_t& groups) {
     return groups == 1 ? OutcomeConfirmed : OutcomeGroups;
 }
 
-static void WriteVerdict(const RunFile& file) {
-    ShortString text;
-    Store(text, " ");
+void VerdictWords(const RunFile& file, ShortString& text) {
     switch (file.verdict) {
     case VerdictAlike:
         Append(text, "same ");
@@ -49,6 +47,12 @@ static void WriteVerdict(const RunFile& file) {
         Append(text, "unreadable");
         break;
     }
+}
+
+static void WriteVerdict(const RunFile& file) {
+    ShortString text;
+    Store(text, " ");
+    VerdictWords(file, text);
     while (text.length < VerdictWidth) AppendChar(text, ' ');
     AppendChar(text, ' ');
     Put(text);

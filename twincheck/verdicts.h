@@ -2,7 +2,13 @@
 // outcome, then each file's verdict and its path line; and the summary.
 #pragma once
 #include <stdint.h>
+#include "common/shortstring.h"
 #include "twincheck/report_reader.h"
+#include "twincheck/run_store.h"
+
+// The verdict's words as the report writes them ("same 2", "missing"),
+// appended to text.
+void VerdictWords(const RunFile& file, ShortString& text);
 
 void WriteRunVerdicts(int32_t number);
 // A run too large to check: its files in the store, then line, the first

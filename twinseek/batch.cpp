@@ -19,6 +19,7 @@
 // file that appeared after the scan is listed with its run, as a walk per
 // run would list it.
 #include "twinseek/batch.h"
+#include "common/bytes.h"
 #include "common/console.h"
 #include "twinseek/file_entry.h"
 #include "twinseek/run_index.h"
@@ -94,17 +95,6 @@ static ShortString KeptDir;
 static uint8_t Record[FoundNameAt + 1 + 255];
 static uint8_t Moving[2 + 255];
 
-static uint16_t Load16(const uint8_t* at) { return (uint16_t)(at[0] | at[1] << 8); }
-static uint32_t Load32(const uint8_t* at) { return Load16(at) | (uint32_t)Load16(at + 2) << 16; }
-static void Store16(uint8_t* at, uint32_t value) {
-    at[0] = (uint8_t)value;
-    at[1] = (uint8_t)(value >> 8);
-}
-static void Store32(uint8_t* at, uint32_t value) {
-    Store16(at, value);
-    Store16(at + 2, value >> 16);
-}
-
 static uint32_t ChainPlace(int32_t run) { return (uint32_t)(run - LeadRun - 1) * sizeof(Chain); }
 
 static Chain LoadChain(int32_t run) {
@@ -114,12 +104,6 @@ static Chain LoadChain(int32_t run) {
 }
 
 static void StoreChain(int32_t run, const Chain& chain) { HeapWrite(Memory, ChainPlace(run), &chain, sizeof(Chain)); }
-
-static void Zero(uint32_t at, uint32_t count) {
-    static const uint8_t zero[64] = {};
-    for (uint32_t done = 0; done < count; done += sizeof(zero))
-        HeapWrite(Memory, at + done, zero, (uint16_t)(count - done < sizeof(zero) ? count - done : sizeof(zero)));
-}
 
 // The names of the walk get what they needed in the scan, up to a quarter.
 bool StartBatches(int32_t count) {
@@ -150,7 +134,7 @@ void EndBatches() {
 // The files of each of the counted runs after first, as if the walk stays
 // in step, into 16-bit counts from the block's start.
 static void CountFiles(int32_t first, int32_t counted) {
-    Zero(0, (uint32_t)counted * 2);
+    ZeroBytes(Memory, 0, (uint32_t)counted * 2);
     for (int32_t entry = 1; entry <= FileCount; entry++) {
         int32_t run = RunOfEntry(entry);
         if (run <= first || run > first + counted) continue;
@@ -206,10 +190,10 @@ void PlanBatch(int32_t first) {
         SlotsAt = (uint32_t)later * 2;
         KeptAt = FreeAt = SlotsAt + slots * SlotBytes;
         EntriesAt = BatchEnd;
-        Zero(SlotsAt, FreeAt - SlotsAt);
+        ZeroBytes(Memory, SlotsAt, FreeAt - SlotsAt);
     } else {
         KeptAt = FreeAt = (uint32_t)later * sizeof(Chain);
-        Zero(0, KeptAt);
+        ZeroBytes(Memory, 0, KeptAt);
     }
 }
 
@@ -252,7 +236,7 @@ static uint32_t ReadRecord(uint32_t at, int32_t& run) {
 // start: a directory text moves down with the first file still kept after
 // it, and the chains are made again in the same order.
 static void DropLaterRuns() {
-    Zero(0, KeptAt);
+    ZeroBytes(Memory, 0, KeptAt);
     uint32_t to = KeptAt, dirAt = 0, pendingDir = 0;
     for (uint32_t from = KeptAt; from < FreeAt;) {
         int32_t run;
@@ -308,7 +292,7 @@ static void Keep(int32_t run, const ShortString& dir, const SearchRecord& found)
     Record[KindAt] = (uint8_t)((scanned ? ScannedFile : FoundFile) | (found.attribute & ~KindBits));
     Store32(Record + NextAt, 0);
     Store32(Record + DirAt, KeptDirAt);
-    Store16(Record + NumberAt, (uint32_t)(scanned ? Position : run));
+    Store16(Record + NumberAt, (uint16_t)(scanned ? Position : run));
     if (!scanned) {
         Store32(Record + DateTimeAt, found.dateTime);
         Store32(Record + SizeAt, (uint32_t)found.size);
@@ -347,7 +331,7 @@ static void KeepInSlot(int32_t run, const ShortString& dir, const SearchRecord& 
         }
         HeapWrite(Memory, FreeAt, &dir, (uint16_t)bytes);
         EntriesAt -= EntryBytes;
-        Store16(Record + EntryNumberAt, (uint32_t)Position);
+        Store16(Record + EntryNumberAt, (uint16_t)Position);
         Store32(Record + EntryTextAt, FreeAt);
         HeapWrite(Memory, EntriesAt, Record, (uint16_t)EntryBytes);
         KeptDirAt = FreeAt;
@@ -359,7 +343,7 @@ static void KeepInSlot(int32_t run, const ShortString& dir, const SearchRecord& 
     StoreCount(k, slot + 1);
     Record[SlotAttributeAt] = (uint8_t)(SlotFilled | (found.attribute & (AttrReadOnly | AttrHidden | AttrSystem)));
     Record[SlotLengthAt] = found.name.length;
-    Store16(Record + SlotNumberAt, (uint32_t)Position);
+    Store16(Record + SlotNumberAt, (uint16_t)Position);
     for (int i = 0; i < found.name.length; i++) Record[SlotNameAt + i] = (uint8_t)found.name.chars[i];
     HeapWrite(Memory, SlotsAt + slot * SlotBytes, Record, (uint16_t)(SlotNameAt + found.name.length));
 }

@@ -28,7 +28,7 @@ static bool KeyRecorded(const FileStamp& stamp, int32_t runs, bool size) {
     FileStamp chunk[StampChunk];
     uint32_t hits = 0;
     for (int32_t from = 1; from <= runs && hits == 0; from += StampChunk) {
-        int32_t n = runs - from + 1 < StampChunk ? runs - from + 1 : StampChunk;
+        int32_t n = ChunkLength(runs - from + 1);
         LoadStamps(RunTable, from, chunk, n);
         if (size) {
             for (int32_t k = 0; k < n; k++) hits |= (uint32_t)(chunk[k].Size == stamp.Size);
@@ -44,7 +44,7 @@ static bool KeyRecorded(const FileStamp& stamp, int32_t runs, bool size) {
 static bool HasLaterTwin(const FileStamp& entry, int32_t i, int32_t count, bool size) {
     FileStamp chunk[StampChunk];
     for (int32_t from = i + 1; from <= count; from += StampChunk) {
-        int32_t n = count - from + 1 < StampChunk ? count - from + 1 : StampChunk;
+        int32_t n = ChunkLength(count - from + 1);
         LoadStamps(FileTable, from, chunk, n);
         for (int32_t k = 0; k < n; k++)
             if (SameKey(chunk[k], entry, size)) return true;
@@ -84,10 +84,7 @@ static uint8_t MarkByte(const HeapBlock& work, int32_t count, int32_t entry) {
 }
 
 static void MarkFirstTwins(const HeapBlock& work, int32_t count, bool size) {
-    uint8_t zero[StampChunk] = {};
-    uint32_t bytes = (uint32_t)count / 8 + 1;
-    for (uint32_t from = 0; from < bytes; from += StampChunk)
-        HeapWrite(work, MarksAt(count) + from, zero, (uint16_t)(bytes - from < StampChunk ? bytes - from : StampChunk));
+    ZeroBytes(work, MarksAt(count), (uint32_t)count / 8 + 1);
     KeyedEntry first = LoadKeyed(work, 0, 0);
     bool twin = false;
     for (int32_t k = 1; k < count; k++) {
@@ -131,7 +128,7 @@ static bool SortAndGroup(int32_t count, int32_t& runs, bool size) {
     HeapBlock work = HeapReserve(need);
     FileStamp chunk[StampChunk];
     for (int32_t from = 1; from <= count; from += StampChunk) {
-        int32_t n = count - from + 1 < StampChunk ? count - from + 1 : StampChunk;
+        int32_t n = ChunkLength(count - from + 1);
         LoadStamps(FileTable, from, chunk, n);
         for (int32_t k = 0; k < n; k++) StoreKeyed(work, 0, from - 1 + k, KeyedEntry{chunk[k], (uint16_t)(from + k)});
     }

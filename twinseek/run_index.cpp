@@ -89,7 +89,7 @@ bool BuildRunIndex(int32_t entries, int32_t runs, bool size) {
     EndRunIndex(runs, size);
     FileStamp chunk[StampChunk];
     for (int32_t from = 1; from <= entries; from += StampChunk) {
-        int32_t n = entries - from + 1 < StampChunk ? entries - from + 1 : StampChunk;
+        int32_t n = ChunkLength(entries - from + 1);
         LoadStamps(FileTable, from, chunk, n);
         for (int32_t k = 0; k < n; k++) StoreRunOfEntry(from + k, RunOfStamp(chunk[k]));
     }

@@ -44,6 +44,12 @@ void StoreStamp(const HeapBlock& table, int32_t entry, const FileStamp& stamp) {
     HeapWrite(table, (uint32_t)(entry - 1) * StampBytes, &stamp, (uint16_t)StampBytes);
 }
 
+void ZeroBytes(const HeapBlock& block, uint32_t at, uint32_t count) {
+    static const uint8_t zero[StampChunk] = {};
+    for (uint32_t done = 0; done < count; done += StampChunk)
+        HeapWrite(block, at + done, zero, (uint16_t)ChunkLength((int32_t)(count - done)));
+}
+
 void LoadStamps(const HeapBlock& table, int32_t entry, FileStamp* stamps, int32_t count) {
     HeapRead(table, (uint32_t)(entry - 1) * StampBytes, stamps, (uint16_t)(count * StampBytes));
 }

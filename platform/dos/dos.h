@@ -1,6 +1,7 @@
 // What the DOS services share: the INT 21h call, and the start-up's hooks.
 #pragma once
 #include <stdint.h>
+#include "common/bytes.h"
 #include "common/shortstring.h"
 
 // Registers of one INT 21h call, with DS = ES = the program's segment.
@@ -20,9 +21,6 @@ inline void Dos(DosRegisters& r) {
 
 // Offset of an object in the program's segment, as DOS takes it in a register.
 inline uint16_t Near(const void* p) { return (uint16_t)(uintptr_t)p; }
-
-inline uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-inline uint32_t Load32(const uint8_t* p) { return Load16(p) | (uint32_t)Load16(p + 2) << 16; }
 
 // A path as DOS takes it: the text cut at `most` characters, then a NUL.
 template <int B>

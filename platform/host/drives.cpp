@@ -21,6 +21,7 @@ static const int FatPatternMost = 79;
 struct Drive {
     FatVolume* fat;
     FolderDrive* folder;
+    std::string source;  // the image file or the folder, as the host names it
     // The image's folder that is the drive's root ("\\WINDOWS"); empty: its root.
     std::string base;
 };
@@ -65,6 +66,7 @@ static bool SplitImageFolder(const std::string& path, std::string& image, std::s
 static bool MountImageFolder(Drive& drive, const std::string& image, const std::string& folder, std::string& why) {
     drive.fat = OpenFatImage(image, why);
     if (drive.fat == nullptr) return false;
+    if (!RealFolder(image, drive.source, why)) drive.source = image;
     for (const std::string& part : DirectoryParts(folder)) {
         if (part == "." || part == "..") {
             why = "the folder inside the image is named from its root, without . or ..";
@@ -90,6 +92,8 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     if (kind == HostMissing) return false;
     if (kind == HostPlainFile) {
         drive.fat = OpenFatImage(path, why);
+        // RealFolder resolves a file's path as well as a folder's.
+        if (drive.fat != nullptr && !RealFolder(path, drive.source, why)) drive.source = path;
         return drive.fat != nullptr;
     }
     if (kind != HostFolder) {
@@ -99,6 +103,7 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     std::string real;
     if (!RealFolder(path, real, why)) return false;
     drive.folder = OpenFolder(real, letter);
+    drive.source = real;
     return true;
 }
 
@@ -222,6 +227,13 @@ bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder,
     Rebase(*drive, path);
     fat = drive->fat;
     folder = drive->folder;
+    return true;
+}
+
+bool DriveSource(const ShortString& text, std::string& source) {
+    Drive* drive = MountedDrive(LetterOf(text));
+    if (drive == nullptr) return false;
+    source = drive->source;
     return true;
 }
 

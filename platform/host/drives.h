@@ -39,6 +39,10 @@ struct FatVolume;
 struct FolderDrive;
 bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path);
 
+// The host path that a DOS path's drive was mounted from: its image file
+// or its folder; false when no drive is mounted there.
+bool DriveSource(const ShortString& text, std::string& source);
+
 inline bool IsRoot(const DosPath& path) {
     for (char c : path.dir)
         if (!Separator(c)) return false;

@@ -10,6 +10,7 @@
 #include "platform/host/fat/fat.h"
 #include "platform/host/folder/folder.h"
 #include "platform/host/os.h"
+#include "platform/script_names.h"
 
 // More than DOS gives a program, fewer than a host allows a process.
 static const int FileHandles = 64;
@@ -74,6 +75,13 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
     return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
 }
 
+FileStatus FileOpenHost(const HostName& name, uint16_t& handle) {
+    uint16_t place;
+    if (!FreePlace(place)) return FileNoHandle;
+    if (name.length == 0) return FileMissing;
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+}
+
 uint16_t FileStandardInput() { return 0; }
 
 bool StandardInputIsConsole() { return HostInputIsConsole(); }
@@ -92,7 +100,7 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
 // Four megabytes: 128 KiB or more for each file of a comparison, in one
 // block of the system's that is touched only as far as the reads go.
 static const uint32_t BlockSpaceBytes = 4u << 20;
-static uint8_t SmallSpace[24576];
+alignas(8) static uint8_t SmallSpace[20480];
 
 uint8_t* FileBlockSpace(uint32_t& bytes) {
     static uint8_t* space = (uint8_t*)malloc(BlockSpaceBytes);

@@ -30,6 +30,9 @@ static bool DiskImage(const std::string& path) {
 
 void HintMappedDrives(const std::vector<std::string>& arguments) {
     if (ProgramHelp.MappedCommand == nullptr) return;
+    // TWINCHECK /c compares two files, whatever they hold.
+    for (const std::string& word : arguments)
+        if (word == "/c" || word == "/C") return;
     for (const std::string& word : arguments) {
         // A switch of the programs (/s, /h) is no path a user meant.
         if (DriveName(word) || (word.size() <= 2 && word[0] == '/')) continue;

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -13,6 +14,9 @@
 void StartHost();
 // The command line's tail after the program name, as DOS hands it on.
 std::string CommandTail(int argc, char** argv);
+// The arguments as the shell handed them over, quoted names whole, without
+// the program name.
+std::vector<std::string> ShellArguments(int argc, char** argv);
 // The one argument of a command line of exactly one, else empty.
 std::string SoleArgument(int argc, char** argv);
 // The start of the program's image: runtime errors name places from it.
@@ -55,6 +59,12 @@ HostPathKind KindOfPath(const std::string& path, std::string& why);
 // A folder's absolute path, links resolved, without a closing '/' unless it
 // is a root.
 bool RealFolder(const std::string& path, std::string& real, std::string& why);
+
+// A host path as the system's shell names it: on Windows with backslashes
+// between its parts, in the \\?\ form where a plain path would not reach it.
+std::string ShellPath(const std::string& path);
+// The full path of the program's own file; "" when the system cannot tell.
+std::string ProgramFile();
 
 // The program's own name, as its lines on standard error begin.
 std::string ProgramName();

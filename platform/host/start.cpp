@@ -13,8 +13,10 @@
 #include "platform/host/host.h"
 #include "platform/host/os.h"
 #include "platform/runtime.h"
+#include "platform/script_names.h"
 
 static std::vector<std::string> Arguments;
+static std::vector<std::string> ShellWords;  // as the shell handed them over
 static const char* StackBase;
 
 // The host's own stack is far larger than a DOS program's; this budget only
@@ -31,6 +33,17 @@ void ArgumentText(uint16_t n, ShortString& text) {
         const std::string& a = Arguments[n - 1];
         AppendBytes(text, a.data(), (int)a.size());
     }
+}
+
+uint16_t HostArgumentCount() { return ShellWords.size() > 65535 ? 65535 : (uint16_t)ShellWords.size(); }
+
+bool HostArgument(uint16_t n, HostName& name) {
+    name.length = 0;
+    if (n < 1 || n > ShellWords.size() || ShellWords[n - 1].size() > HostNameMost) return false;
+    const std::string& word = ShellWords[n - 1];
+    memcpy(name.chars, word.data(), word.size());
+    name.length = (uint16_t)word.size();
+    return true;
 }
 
 // Splits the command tail at every byte of code 32 or below, as DOS hands a
@@ -97,6 +110,7 @@ int main(int argc, char** argv) {
     StackBase = &base;
     StartHost();
     SplitCommandTail(CommandTail(argc, argv));
+    ShellWords = ShellArguments(argc, argv);
     StartConsole();
     AnswerLinuxOptions(argc, argv);
     HintMappedDrives(Arguments);

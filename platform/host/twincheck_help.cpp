@@ -5,13 +5,18 @@
 
 const LinuxHelp ProgramHelp = {
     &CheckerBanner,
-    "Usage: twincheck [REPORT] [/h]\n"
+    "Usage: twincheck [REPORT] [/b] [/h]\n"
+    "       twincheck /c FIRST SECOND\n"
     "\n"
     "Reads a report of twinseek, from the file REPORT or else from standard\n"
     "input, opens every file of every run on the same drives and compares their\n"
     "bytes: which files hold the same bytes, which differ from all others, and\n"
     "which are missing, changed in size since the report, or unreadable.\n"
     "\n"
+    "  /b          in place of the verdicts, an sh script that removes the copies:\n"
+    "              of each group it keeps the first, and removes each other file\n"
+    "              only if cmp -s still finds it the same when the script runs\n"
+    "  /c          compare two files: status 0 the same, 1 they differ, 2 unread\n"
     "  /h, /?      the program's own help text, after its banner\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"

@@ -5,7 +5,9 @@ Follows the "## First steps" section of README.md as a new user would: its
 `sh` blocks run in order, in a shell where HOME holds a folder ~/photos with
 two copies in it, /tmp is a folder of the test's own and `twinseek` and
 `twincheck` are the build's programs. Every run of twinseek there must list
-the copies' run, and every run of twincheck confirm it.
+the copies' run, and every run of twincheck confirm it; a removal script
+(`twincheck ... /b`) that the steps write and run must leave one of the two
+copies in the folder, and in the image made of it.
 """
 import argparse
 import os
@@ -30,9 +32,11 @@ def main():
     section = text[start:min(ends) if ends else len(text)]
     blocks = [body for kind, body in re.findall(r"^```(\w*)\n(.*?)^```$", section, re.M | re.S) if kind == "sh"]
     commands = [re.sub(r"#.*", "", b) for b in blocks]
-    checks = sum(len(re.findall(r"\btwincheck\b(?!\.)", c)) for c in commands)
-    # A report piped into twincheck is checked, not shown.
-    runs = sum(len(re.findall(r"\btwinseek\b(?!\.)(?![^|\n]*\|\s*twincheck)", c)) for c in commands)
+    # A removal script is written, not shown.
+    checks = sum(len(re.findall(r"\btwincheck\b(?!\.)(?![^\n]*/b\b)", c)) for c in commands)
+    scripts = sum(len(re.findall(r"\btwincheck\b[^\n]*/b\b", c)) for c in commands)
+    # A report piped into twincheck, or written to a file, is checked, not shown.
+    runs = sum(len(re.findall(r"\btwinseek\b(?!\.)(?![^|>\n]*[|>])", c)) for c in commands)
 
     folder = tempfile.mkdtemp(prefix="first-steps-")
     try:
@@ -63,11 +67,23 @@ def main():
         if len(confirmed) != checks:
             problems.append("%d runs of twincheck, %d confirmed the copies:\n%s"
                             % (checks, len(confirmed), r.stdout.decode("cp437", "replace")))
+        if scripts:
+            left = [n for n in ("Beach at noon.jpg", "Old prints/Beach at noon.jpg")
+                    if os.path.exists(os.path.join(photos, n))]
+            if len(left) != 1:
+                problems.append("the removal script left %d of the two copies in the folder" % len(left))
+            image = os.path.join(folder, "tmp", "photos.img")
+            if os.path.exists(image):
+                listing = subprocess.run(["mdir", "-/", "-a", "-i", image, "::"], capture_output=True,
+                                         env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+                copies = len(re.findall(rb"Beach at noon\.jpg", listing))
+                if copies != 1:
+                    problems.append("the removal script left %d of the two copies in the image" % copies)
         for p in problems:
             print("FAIL " + p)
         if not problems:
-            print("ok   the %d runs of twinseek under %r find the copies, the %d of twincheck confirm them"
-                  % (runs, HEADING, checks))
+            print("ok   the %d runs of twinseek under %r find the copies, the %d of twincheck confirm them, "
+                  "%d removal scripts leave one of each" % (runs, HEADING, checks, scripts))
         return 1 if problems else 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)

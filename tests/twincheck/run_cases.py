@@ -16,6 +16,8 @@ import difflib
 import os
 import re
 import shlex
+import shutil
+import struct
 import subprocess
 import sys
 
@@ -69,20 +71,53 @@ seek.description_path = description_path
 WORK = None
 
 
-def fat_loop(data, name, where):
-    """The first cluster of NAME made its own successor in the FAT (FAT16)."""
-    data = bytearray(data)
-    cluster = seek.cluster_of(data, name, where)
+def fat_layout(data):
+    """Of a FAT16 image's volume: its offset, the bytes of a sector, the
+    offsets of its FATs, where cluster 2 begins, the bytes of a cluster and
+    the number of clusters."""
     volume = 0
     if data[0] not in (0xEB, 0xE9):  # a partition table: the first partition
         volume = int.from_bytes(data[446 + 8:446 + 12], "little") * 512
     sector = int.from_bytes(data[volume + 11:volume + 13], "little")
+    per_cluster = data[volume + 13]
     reserved = int.from_bytes(data[volume + 14:volume + 16], "little")
     fats = data[volume + 16]
+    root = int.from_bytes(data[volume + 17:volume + 19], "little") * 32 // sector
+    total = int.from_bytes(data[volume + 19:volume + 21], "little") or \
+        int.from_bytes(data[volume + 32:volume + 36], "little")
     per_fat = int.from_bytes(data[volume + 22:volume + 24], "little")
-    for n in range(fats):
-        at = volume + (reserved + n * per_fat) * sector + 2 * cluster
-        data[at:at + 2] = cluster.to_bytes(2, "little")
+    first_data = reserved + fats * per_fat + root
+    fat_offsets = [volume + (reserved + n * per_fat) * sector for n in range(fats)]
+    return (volume, sector, fat_offsets, volume + first_data * sector, per_cluster * sector,
+            (total - first_data) // per_cluster)
+
+
+def fat_loop(data, name, where):
+    """The first cluster of NAME made its own successor in the FAT (FAT16)."""
+    data = bytearray(data)
+    cluster = seek.cluster_of(data, name, where)
+    for at in fat_layout(data)[2]:
+        data[at + 2 * cluster:at + 2 * cluster + 2] = cluster.to_bytes(2, "little")
+    return bytes(data)
+
+
+def fat_edge(data, name, beyond, where):
+    """NAME's one cluster moved to the volume's last (beyond: the first
+    number past it), which is zeros and ends its chain (FAT16); the image
+    holds that cluster's bytes, so only the range check can tell."""
+    data = bytearray(data)
+    _, _, fats, first, cluster_bytes, clusters = fat_layout(data)
+    old = seek.cluster_of(data, name, where)
+    new = clusters + 2 if beyond else clusters + 1
+    for at in fats:
+        data[at + 2 * old:at + 2 * old + 2] = b"\0\0"
+        data[at + 2 * new:at + 2 * new + 2] = b"\xff\xff"
+    at = seek.directory_entries(bytes(data), name)[0]
+    data[at + 26:at + 28] = new.to_bytes(2, "little")
+    start = first + (new - 2) * cluster_bytes
+    if len(data) < start + cluster_bytes:
+        data += bytes(start + cluster_bytes - len(data))
+    data[start:start + cluster_bytes] = bytes(cluster_bytes)
     return bytes(data)
 
 
@@ -90,7 +125,7 @@ def build_source(source, work):
     if source["kind"] == "folder":
         return seek.build_folder(source, work)
     base = seek.build_image(source, work)
-    if not source["loops"]:
+    if not source["loops"] and not source["edges"]:
         return base
     key = "%s-loop-%s.img" % (source["name"], os.path.basename(base)[:-4])
 
@@ -99,6 +134,8 @@ def build_source(source, work):
             data = f.read()
         for name in source["loops"]:
             data = fat_loop(data, name, source["where"])
+        for name, beyond in source["edges"]:
+            data = fat_edge(data, name, beyond, source["where"])
         with open(out, "wb") as f:
             f.write(data)
 
@@ -118,15 +155,27 @@ def read_table(path):
             kind = line.split(None, 1)[0]
             if kind in ("image", "folder"):
                 words = shlex.split(line)
+                ours = ("loop=", "last=", "past=")
                 loops = [w[5:] for w in words[3:] if w.startswith("loop=")]
-                edits = [w for w in words[3:] if not w.startswith("loop=")]
+                edges = [(w[5:], w.startswith("past=")) for w in words[3:] if w.startswith(("last=", "past="))]
+                edits = [w for w in words[3:] if not w.startswith(ours)]
                 sources[words[1]] = {"kind": kind, "name": words[1], "description": words[2],
-                                     "edits": seek.parse_edits(edits, where), "loops": loops, "where": where}
+                                     "edits": seek.parse_edits(edits, where), "loops": loops, "edges": edges,
+                                     "where": where}
+            elif kind == "remove":
+                fields = [x.strip() for x in line[len("remove"):].split("|")]
+                if len(fields) not in (5, 6):
+                    raise CaseError(where + ": remove NAME | DRIVES | SEEK ARGUMENTS | CHANGED | REMOVED [| SETTINGS]")
+                settings = dict(w.partition("=")[::2] for w in (fields[5].split() if len(fields) > 5 else []))
+                status = settings.pop("status", "")
+                cases.append({"name": fields[0], "kind": "remove", "drives": fields[1], "seek": fields[2],
+                              "changed": dos_paths(fields[3]), "removed": dos_paths(fields[4]),
+                              "status": int(status) if status else None, "env": settings, "where": where})
             elif kind == "case":
                 fields = [x.strip() for x in line[len("case"):].split("|")]
                 if len(fields) < 5:
                     raise CaseError(where + ": case NAME | DRIVES | REPORT | ARGUMENTS | EXPECTED [| SETTINGS]")
-                cases.append({"name": fields[0], "drives": fields[1], "report": fields[2],
+                cases.append({"name": fields[0], "kind": "case", "drives": fields[1], "report": fields[2],
                               "arguments": fields[3], "expected": fields[4],
                               "env": fields[5] if len(fields) > 5 else "", "where": where})
             else:
@@ -207,7 +256,7 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
     and for the user of it, so tests that run at once keep apart."""
     env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
     env["TZ"] = "UTC"
-    status, form, terminal = 0, None, False
+    status, form, terminal, bound = 0, None, False, 600
     for word in case["env"].split():
         k, _, v = word.partition("=")
         if k == "status":
@@ -216,6 +265,8 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
             form = v
         elif word == "input=terminal":
             terminal = True
+        elif k == "bound":
+            bound = int(v)
         else:
             env[k] = v
     seek_drives, _, check_drives = case["drives"].partition("->")
@@ -239,11 +290,13 @@ def prepare(case, sources, twinseek, work, wine=None, user="case"):
     if report is not None:
         with open(path, "wb") as f:
             f.write(report)
-    args = [(windows_path(path) if wine else path).encode() if a == b"@" else a
+    # <REPORTS> is the folder of the written reports, files to compare.
+    reports = (windows_path(REPORTS) if wine else REPORTS).encode()
+    args = [(windows_path(path) if wine else path).encode() if a == b"@" else a.replace(b"<REPORTS>", reports)
             for a in seek.arguments(case["arguments"])]
     piped = report is not None and b"@" not in seek.arguments(case["arguments"])
     return {"report": report, "args": args, "env": env, "input": report if piped else b"", "status": status,
-            "terminal": terminal}
+            "terminal": terminal, "bound": bound}
 
 
 def run_case(case, sources, binary, twinseek, work, banners, wine=None):
@@ -257,7 +310,10 @@ def run_case(case, sources, binary, twinseek, work, banners, wine=None):
     if p["terminal"]:
         r = on_terminal(argv, env, work, out_path)
     else:
-        r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=600)
+        try:
+            r = subprocess.run(argv, env=env, cwd=work, input=p["input"], capture_output=True, timeout=p["bound"])
+        except subprocess.TimeoutExpired:
+            return ["no end within %d seconds" % p["bound"]]
     with open(out_path, "wb") as f:
         f.write(r.stdout)
     text = seek.expected_text(case) if case["expected"].startswith("=") else \
@@ -290,6 +346,196 @@ def on_terminal(argv, env, work, out_path):
     with open(out_path, "rb") as f:
         stdout = f.read()
     return subprocess.CompletedProcess(argv, status, stdout, received)
+
+
+# ------------------------------------------------------------ removal script
+
+def dos_paths(text):
+    """DOS paths of a remove row, as the shell splits them (quotes for blanks),
+    \\xNN a byte: (drive letter, path below the root as bytes with '/')."""
+    if text == "-":
+        return []
+    out = []
+    words = shlex.shlex(text, posix=True)
+    words.whitespace_split, words.escape = True, ""
+    for word in words:
+        raw = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), word)
+        out.append((raw[0].upper(), raw[3:].replace("\\", "/").encode("latin-1")))
+    return out
+
+
+MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+
+
+def volume_offset(image):
+    """Where the FAT volume starts: 0 for a bare volume, else the first
+    partition of the table."""
+    with open(image, "rb") as f:
+        sector = f.read(512)
+    if sector[0] in (0xEB, 0xE9):
+        return 0
+    return struct.unpack_from("<I", sector, 446 + 8)[0] * 512
+
+
+def drive_files(path):
+    """Every file of a drive copy, path below its root (bytes, '/') -> bytes."""
+    files = {}
+    if os.path.isdir(path):
+        top = os.fsencode(path)
+        for folder, _, names in os.walk(top):
+            for name in names:
+                full = os.path.join(folder, name)
+                with open(full, "rb") as f:
+                    files[os.path.relpath(full, top)] = f.read()
+        return files
+    image = "%s@@%d" % (path, volume_offset(path))
+    listing = subprocess.run(["mdir", "-/", "-b", "-a", "-i", image, "::"], env=MTOOLS_ENV, capture_output=True)
+    for line in listing.stdout.split(b"\n"):
+        line = line.rstrip(b"\r")
+        if not line.startswith(b"::/") or line.endswith(b"/"):
+            continue
+        r = subprocess.run(["mtype", "-i", image, line.decode("latin-1")], env=MTOOLS_ENV, capture_output=True)
+        files[line[3:]] = r.stdout if r.returncode == 0 else None
+    return files
+
+
+def change_file(path, inside):
+    """A file of a drive copy rewritten with other bytes of its size."""
+    if os.path.isdir(path):
+        full = os.path.join(os.fsencode(path), inside)
+        size = os.path.getsize(full)
+        os.chmod(full, 0o644)
+        with open(full, "r+b") as f:
+            f.write(b"\xA5" * size)
+        return
+    image = "%s@@%d" % (path, volume_offset(path))
+    old = subprocess.run(["mtype", "-i", image, "::/" + inside.decode("latin-1")], env=MTOOLS_ENV,
+                         capture_output=True).stdout
+    scratch = path + ".changed"
+    with open(scratch, "wb") as f:
+        f.write(b"\xA5" * len(old))
+    subprocess.run(["mattrib", "-i", image, "-r", "-h", "-s", "::/" + inside.decode("latin-1")], env=MTOOLS_ENV,
+                   capture_output=True)
+    subprocess.run(["mcopy", "-o", "-i", image, scratch, "::/" + inside.decode("latin-1")], env=MTOOLS_ENV,
+                   check=True, capture_output=True)
+    os.remove(scratch)
+
+
+def fsck_problems(image):
+    offset = volume_offset(image)
+    volume = image + ".volume"
+    with open(image, "rb") as f:
+        f.seek(offset)
+        data = f.read()
+    with open(volume, "wb") as f:
+        f.write(data)
+    r = subprocess.run(["fsck.fat", "-n", volume], capture_output=True, text=True)
+    return [] if r.returncode == 0 else ["fsck.fat -n: " + (r.stdout + r.stderr).strip().replace("\n", " / ")[:400]]
+
+
+def wine_reaches(drive, inside):
+    """cmd.exe reaches no file inside an image; wine opens no Linux name that
+    holds a control byte or bytes that are not UTF-8."""
+    try:
+        inside.decode("utf-8")
+    except UnicodeDecodeError:
+        return False
+    return os.path.isdir(drive) and not re.search(rb"[\x00-\x1f]", inside)
+
+
+def run_removal(case, sources, binary, twinseek, work, wine=None):
+    """The script written on copies of the drives, a copy changed after it,
+    the script run; then each drive holds every file it held but the ones
+    removed, with its bytes (the changed one with its new bytes)."""
+    user = "wine" if wine else "case"
+    place = os.path.join(work, "remove-%s.%s" % (case["name"], user))
+    shutil.rmtree(place, ignore_errors=True)
+    os.makedirs(place)
+    drives, copies, bases = {}, {}, {}
+    for word in case["drives"].split():
+        letter, _, name = word.partition("=")
+        # NAME:\FOLDER: a folder of an image as the drive
+        name, _, base = name.partition(":\\")
+        bases[letter.upper()] = base.replace("\\", "/").encode() + b"/" if base else b""
+        if name not in sources:
+            raise CaseError("%s: no image or folder %s" % (case["where"], name))
+        if name not in copies:
+            # One copy of a source, however many letters name it.
+            built = build_source(sources[name], work)
+            copy = os.path.join(place, letter.upper() + (".dir" if os.path.isdir(built) else ".img"))
+            if os.path.isdir(built):
+                shutil.copytree(os.fsencode(built), os.fsencode(copy), symlinks=True)
+            else:
+                shutil.copyfile(built, copy)
+            copies[name] = copy
+        drives[letter.upper()] = copies[name]
+    env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
+    env["TZ"] = "UTC"
+    mount = {l: p + (":\\" + bases[l].decode()[:-1].replace("/", "\\") if bases[l] else "") for l, p in drives.items()}
+    env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in mount.items())
+    before = {l: drive_files(p) for l, p in drives.items()}
+    r = subprocess.run([twinseek] + seek.arguments(case["seek"]), env=env, cwd=place, capture_output=True, timeout=600)
+    report = os.path.join(place, "REPORT.LOG")
+    with open(report, "wb") as f:
+        f.write(r.stdout)
+    script = os.path.join(place, "DELCOPY.CMD" if wine else "delcopy.sh")
+    argv = [os.fsencode(os.path.abspath(binary)), (windows_path(report) if wine else report).encode(), b"/b"]
+    env.update(case["env"])
+    if wine:
+        env["DOS_DRIVES"] = ";".join("%s=%s" % (l, windows_path(p)) for l, p in mount.items())
+        argv, env = wine.command(argv), wine.environment(env)
+    with open(script, "wb") as out:
+        r = subprocess.run(argv, env=env, cwd=place, stdout=out, stderr=subprocess.PIPE, timeout=600)
+    problems = []
+    if r.returncode != 0 or r.stderr:
+        problems.append("TWINCHECK /b: status %d %s" % (r.returncode, r.stderr.decode(errors="replace")))
+    for letter, inside in case["changed"]:
+        change_file(drives[letter], bases[letter] + inside)
+    expected = {l: drive_files(p) for l, p in drives.items()}
+    # A changed copy fails its check, unless the script cannot name it.
+    want_status = 1 if any(not wine or wine_reaches(drives[l], p) for l, p in case["changed"]) else 0
+    # A status of the table's is for a script that reaches its drives.
+    if case["status"] is not None and not (wine and not any(os.path.isdir(p) for p in drives.values())):
+        want_status = case["status"]
+    removed = {(l, bases[l] + p) for l, p in case["removed"]}
+    if wine:
+        # wine's DEL takes no name of MAX_PATH or more, even in the \\?\
+        # form: the copy stays, and the script says so and fails.
+        long = {(l, p) for l, p in removed if len(windows_path(drives[l])) + 1 + len(p) >= 260}
+        if long:
+            want_status = 1
+        removed = {(l, p) for l, p in removed if wine_reaches(drives[l], p)} - long
+    if wine:
+        run = wine.run(["cmd", "/c", windows_path(script)], env=env, cwd=place, capture_output=True, timeout=600)
+    else:
+        run = subprocess.run(["sh", script], env=env, cwd=place, capture_output=True, timeout=600)
+    if run.returncode != want_status:
+        problems.append("the script ended with status %d, not %d: %s" % (
+            run.returncode, want_status, (run.stdout + run.stderr).decode(errors="replace")[:600]))
+    # A source that two letters name is looked at once, by its first.
+    first = {}
+    for letter, path in drives.items():
+        first.setdefault(path, letter)
+    removed = {(first[drives[l]], p) for l, p in removed}
+    for path, letter in first.items():
+        after = drive_files(path)
+        for inside, data in expected[letter].items():
+            gone = (letter, inside) in removed
+            if gone and inside in after:
+                problems.append("%s:\\%s was not removed" % (letter, inside.decode("latin-1")))
+            if not gone and after.get(inside) != data:
+                problems.append("%s:\\%s %s" % (letter, inside.decode("latin-1"),
+                                                 "was removed" if inside not in after else "was changed"))
+        for inside in set(after) - set(expected[letter]):
+            problems.append("%s:\\%s is new" % (letter, inside.decode("latin-1")))
+        if not os.path.isdir(path):
+            problems += fsck_problems(path)
+    for letter, inside in removed:
+        if inside not in before.get(letter, {}):
+            problems.append("%s:\\%s is no file of the drive" % (letter, inside.decode("latin-1")))
+    if problems:
+        problems.append("script: " + script)
+    return problems
 
 
 BANNERS = {}
@@ -339,7 +585,10 @@ def main():
             print("skip %s: %s" % (case["name"], WINE_CANNOT[case["name"]]))
             continue
         try:
-            problems = run_case(case, sources, a.binary, os.path.abspath(a.twinseek), a.work, b, wine)
+            if case["kind"] == "remove":
+                problems = run_removal(case, sources, a.binary, os.path.abspath(a.twinseek), a.work, wine)
+            else:
+                problems = run_case(case, sources, a.binary, os.path.abspath(a.twinseek), a.work, b, wine)
         except (CaseError, OSError) as e:
             problems = [str(e)]
         if problems:

@@ -33,7 +33,7 @@ endif()
 # TWINCHECK linked with tests/twincheck/probe.cpp, which caps the files open
 # at once and counts the bytes read: the same verdicts with two handles as
 # with all, and each file read once when its run matches.
-file(GLOB TWINCHECK_PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/twincheck/*.cpp)
+get_property(TWINCHECK_PROBE_SOURCES GLOBAL PROPERTY TWINCHECK_SOURCES)
 add_executable(twincheck_probe ${TWINCHECK_PROBE_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_options(twincheck_probe PRIVATE ${SHARED_FLAGS})
 target_link_libraries(twincheck_probe PRIVATE common host_drives host_files host_runtime host_twincheck_help)

@@ -279,8 +279,11 @@ def folder_directives(path):
                     i += 1
                 opts[k] = v
                 i += 1
-            # \xNN in a name is that byte: a folder's names may hold control bytes.
-            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), target)
+            # \xNN in a name is that byte: a folder's names may hold control
+            # bytes, and bytes that are not UTF-8 (as the file system's
+            # encoding takes a surrogate escape).
+            target = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16) if int(m.group(1), 16) < 0x80
+                                                                 else 0xDC00 + int(m.group(1), 16)), target)
             rows.append((kind, target.replace("\\", "/"), opts))
     return rows
 
@@ -400,6 +403,8 @@ def expected_pattern(text, banner, where):
                 parts.append(re.escape(banner))
             elif piece == "<CLOSING>":
                 parts.append(CLOSING)
+            elif piece == "<ANY>":
+                parts.append(b"[^\r\n]*")
             elif re.fullmatch(r"<DOTS:\d+>", piece):
                 parts.append(re.escape(b"." * int(piece[6:-1])))
             elif re.fullmatch(r"<X:[0-9A-F]{2}>", piece):

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/bytes.h"
 #include "platform/file.h"
 #include "platform/host/fat/chain.h"
 #include "platform/host/drives.h"
@@ -49,9 +50,6 @@ enum {
 };
 
 enum : uint8_t { EntryFree = 0x00, EntryDeleted = 0xE5, EntryKanjiE5 = 0x05, AttrLongName = 0x0F };
-
-inline uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-inline uint32_t Load32(const uint8_t* p) { return (uint32_t)Load16(p) | (uint32_t)Load16(p + 2) << 16; }
 
 // A live entry of a directory, as a search returns it.
 struct FatListed {
@@ -115,6 +113,7 @@ struct FatVolume {
     uint32_t rootEntries;
     uint32_t rootCluster;    // FAT32 root
     uint64_t dataOffset;
+    uint64_t volumeOffset;   // where the volume starts in the image file
     std::vector<FatDirectory> directories;  // number 0 is the root
     std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
     FatTrail trail;

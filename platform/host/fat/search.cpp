@@ -11,10 +11,6 @@
 enum { StateAll = 3, StatePattern = 4, StateDirectory = 15, StateIndex = 19, StateNamed = 23 };
 static_assert(StateNamed + 1 <= (int)sizeof(SearchRecord::state), "search state fits the record");
 
-static void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-
 // A name or pattern in the eleven-byte form of a directory entry: up to
 // eight characters, then up to three after the dot, blank-filled; "*" fills
 // the rest of its field with "?".

@@ -101,6 +101,7 @@ static bool ReadBootSector(FatVolume& volume, uint64_t offset) {
     volume.rootEntries = rootEntries;
     volume.rootCluster = bits == 32 ? Load32(b + BPB_RootClus32) : 0;
     volume.dataOffset = offset + firstData * sectorBytes;
+    volume.volumeOffset = offset;
     // Clusters past the end of the image are out of range like any other;
     // of one cut short, the entries that are whole still count.
     if (volume.dataOffset < volume.imageSize) {

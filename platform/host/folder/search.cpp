@@ -4,6 +4,7 @@
 // takes every name, as on a DOS drive.
 #include <string.h>
 
+#include "common/bytes.h"
 #include "platform/host/folder/folder.h"
 #include "platform/host/host.h"
 #include "platform/host/os.h"
@@ -13,14 +14,6 @@
 // (StateNamed): StateIndex is then its place there.
 enum { StateAll = 2, StateNamed = 3, StateListing = 4, StateGeneration = 8, StateIndex = 12, StatePattern = 16 };
 static_assert(StatePattern + 4 <= (int)sizeof(SearchRecord::state), "search state fits the record");
-
-static void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-static uint32_t Load32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 static bool Glob(const char* p, size_t pn, const char* s, size_t sn) {
     size_t pi = 0, si = 0, star = (size_t)-1, mark = 0;

@@ -217,6 +217,22 @@ char DefaultDrives(std::string roots[26]) {
 // name themselves in their messages.
 std::string ProgramName() { return program_invocation_short_name; }
 
+std::vector<std::string> ShellArguments(int argc, char** argv) {
+    std::vector<std::string> list;
+    for (int i = 1; i < argc; i++) list.push_back(argv[i]);
+    return list;
+}
+
+std::string ShellPath(const std::string& path) { return path; }
+
+std::string ProgramFile() {
+    char* resolved = realpath("/proc/self/exe", nullptr);
+    if (resolved == nullptr) return "";
+    std::string file = resolved;
+    free(resolved);
+    return file;
+}
+
 // DOS_DRIVES=C=PATH COMMAND, quoted for the shell when PATH holds more than
 // the characters that need no quotes; exported for a pipeline, whose every
 // program reads the drives.

@@ -1,6 +1,8 @@
 // The host services on Windows: the system's wide-character calls, with every
 // name and path turned to and from UTF-8 at this edge.
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <stdlib.h>
 
@@ -224,4 +226,34 @@ std::string ProgramName() {
         (name[dot + 3] | 0x20) == 'e')
         name.resize(dot);
     return name;
+}
+
+std::vector<std::string> ShellArguments(int, char**) {
+    std::vector<std::string> list;
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr) return list;
+    for (int i = 1; i < count; i++) list.push_back(Utf8Of(words[i]));
+    LocalFree(words);
+    return list;
+}
+
+// cmd.exe and its commands reach a path of MAX_PATH or more only in the
+// \\?\ form.
+std::string ShellPath(const std::string& path) {
+    std::string absolute, why;
+    if (!AbsolutePath(path, absolute, why)) absolute = path;
+    for (char& c : absolute)
+        if (c == '/') c = '\\';
+    if (absolute.size() < MAX_PATH || absolute.compare(0, 4, "\\\\?\\") == 0) return absolute;
+    if (absolute.compare(0, 2, "\\\\") == 0) return "\\\\?\\UNC" + absolute.substr(1);
+    return "\\\\?\\" + absolute;
+}
+
+std::string ProgramFile() {
+    std::wstring name(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, &name[0], (DWORD)name.size());
+    if (n == 0 || n >= name.size()) return "";
+    name.resize(n);
+    return ShellPath(Utf8Of(name.c_str()));
 }

@@ -1,0 +1,103 @@
+// The removal script for COMMAND.COM: for each copy, the check by
+// TWINCHEC /c, then its removal, as labelled blocks:
+//   compare; on a difference go to Kn; clear the attributes; delete; go on
+//   at Nn unless the copy is still there; Kn: tell and mark; Nn:
+// Names are the DOS paths of the report, "%" doubled. COMMAND.COM takes no
+// quotes: a name with a blank or a redirection in it cannot be named, nor
+// can one with a control byte.
+#include "twincheck/script_lines.h"
+#include "platform/search.h"
+
+// COMMAND.COM reads at most 127 characters of a line.
+const uint16_t ShellLineMost = 127;
+const char ShellLineEnd[] = "\r\n";
+const char ShellComment[] = "REM ";
+const char ShellFirstLine[] = "@ECHO OFF";
+
+static void AddName(const HostName& name) {
+    for (uint16_t i = 0; i < name.length; i++) {
+        if (name.chars[i] == '%') Add("%");
+        Add(name.chars + i, 1);
+    }
+}
+
+static bool Nameable(const HostName& name) {
+    for (uint16_t i = 0; i < name.length; i++) {
+        uint8_t c = (uint8_t)name.chars[i];
+        if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '|') return false;
+    }
+    return name.length != 0;
+}
+
+bool ShellNameFile(const ShortString& path, ScriptFile& file) {
+    file.kind = HostNameOf(path, file.host, file.inside);
+    return file.kind == DriveDos && Nameable(file.host);
+}
+
+const char* ShellLeftOut(const ScriptFile&, const ScriptFile&) {
+    return "Left out, no line of 127 characters names it: ";
+}
+
+static void Line(const char* text) {
+    Add(text);
+    EndScriptLine();
+}
+
+void ShellHead(const ScriptTotals&) {
+    CommentLine("it removes a copy only if TWINCHEC /c, in the PATH, finds it the same as the");
+    CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. It tells each copy it keeps,");
+    CommentLine("and then ends with ERRORLEVEL 1.");
+    Line("SET TWINFAIL=");
+}
+
+static void AddLabel(const char* letter, uint32_t n) {
+    Add(letter);
+    AddNumber(0, n);
+}
+
+void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute, uint32_t n) {
+    Add("TWINCHEC /c ");
+    AddName(kept.host);
+    Add(" ");
+    AddName(copy.host);
+    Add(" >NUL");
+    EndScriptLine();
+    Add("IF ERRORLEVEL 1 GOTO ");
+    AddLabel("K", n);
+    EndScriptLine();
+    // DEL passes over a hidden or system file and cannot remove a
+    // read-only one.
+    if ((attribute & (AttrReadOnly | AttrHidden | AttrSystem)) != 0) {
+        Add("ATTRIB -R -H -S ");
+        AddName(copy.host);
+        EndScriptLine();
+    }
+    Add("DEL ");
+    AddName(copy.host);
+    EndScriptLine();
+    Add("IF NOT EXIST ");
+    AddName(copy.host);
+    Add(" GOTO ");
+    AddLabel("N", n);
+    EndScriptLine();
+    Add(":");
+    AddLabel("K", n);
+    EndScriptLine();
+    Add("ECHO Not removed: ");
+    AddName(copy.host);
+    EndScriptLine();
+    Line("SET TWINFAIL=1");
+    Add(":");
+    AddLabel("N", n);
+    EndScriptLine();
+}
+
+void ShellTail() {
+    Line("IF \"%TWINFAIL%\"==\"\" GOTO END");
+    Line("SET TWINFAIL=");
+    Line("ECHO Some copies were not removed.");
+    // A batch file has no exit status of its own: two files that differ,
+    // the command interpreter and the empty NUL, set ERRORLEVEL 1.
+    Line("TWINCHEC /c %COMSPEC% NUL >NUL");
+    Line(":END");
+}
