@@ -15,15 +15,43 @@
 #include "platform/host/os.h"
 #include "platform/search.h"
 
-// What reaches a FAT drive's search of a pattern; a folder takes all 255.
-static const int FatPatternMost = 79;
+// What each kind of drive does for the mount table, by HostDriveKind.
+struct DriveProcedures {
+    int patternMost;  // what reaches its search of a pattern
+    // False and the reason when a drive named in DOS_DRIVES cannot serve.
+    bool (*ready)(void* served, std::string& why);
+    uint16_t (*findFirst)(void* served, const DosPath& path, uint8_t mask, SearchRecord& record);
+    uint16_t (*findNext)(void* served, SearchRecord& record);
+    uint16_t (*attributes)(void* served, const DosPath& path, uint8_t& attribute);
+};
 
-struct Drive {
-    FatVolume* fat;
-    FolderDrive* folder;
-    std::string source;  // the image file or the folder, as the host names it
-    // The image's folder that is the drive's root ("\\WINDOWS"); empty: its root.
-    std::string base;
+// An image holds what it holds; a damaged one is an empty drive.
+static bool ReadyOnImage(void*, std::string&) { return true; }
+static uint16_t FindFirstOnImage(void* served, const DosPath& path, uint8_t mask, SearchRecord& record) {
+    return FatFindFirst(*(FatVolume*)served, path, mask, record);
+}
+static uint16_t FindNextOnImage(void* served, SearchRecord& record) { return FatFindNext(*(FatVolume*)served, record); }
+static uint16_t AttributesOnImage(void* served, const DosPath& path, uint8_t& attribute) {
+    return FatAttributes(*(FatVolume*)served, path, attribute);
+}
+
+// A folder named must be one that can be listed.
+static bool ReadyOnFolder(void* served, std::string& why) { return FolderListable(*(FolderDrive*)served, why); }
+static uint16_t FindFirstOnFolder(void* served, const DosPath& path, uint8_t mask, SearchRecord& record) {
+    return FolderFindFirst(*(FolderDrive*)served, path, mask, record);
+}
+static uint16_t FindNextOnFolder(void* served, SearchRecord& record) {
+    return FolderFindNext(*(FolderDrive*)served, record);
+}
+static uint16_t AttributesOnFolder(void* served, const DosPath& path, uint8_t& attribute) {
+    return FolderAttributes(*(FolderDrive*)served, path, attribute);
+}
+
+// A FAT drive's search takes 79 characters of a pattern, as DOS does; a
+// folder's takes all 255.
+static const DriveProcedures Kinds[HostDriveKinds] = {
+    {79, ReadyOnImage, FindFirstOnImage, FindNextOnImage, AttributesOnImage},
+    {255, ReadyOnFolder, FindFirstOnFolder, FindNextOnFolder, AttributesOnFolder},
 };
 
 static Drive Drives[26];
@@ -64,8 +92,10 @@ static bool SplitImageFolder(const std::string& path, std::string& image, std::s
 // The drive's root: the image's folder that the entry names, which must be
 // there. Its parts are names, never . or ..: the drive holds what is below.
 static bool MountImageFolder(Drive& drive, const std::string& image, const std::string& folder, std::string& why) {
-    drive.fat = OpenFatImage(image, why);
-    if (drive.fat == nullptr) return false;
+    FatVolume* volume = OpenFatImage(image, why);
+    if (volume == nullptr) return false;
+    drive.kind = DriveOnImage;
+    drive.served = volume;
     if (!RealFolder(image, drive.source, why)) drive.source = image;
     for (const std::string& part : DirectoryParts(folder)) {
         if (part == "." || part == "..") {
@@ -76,7 +106,7 @@ static bool MountImageFolder(Drive& drive, const std::string& image, const std::
     }
     uint8_t attribute = 0;
     if (!drive.base.empty() &&
-        (FatAttributes(*drive.fat, ParentAndName(drive.base), attribute) != 0 || (attribute & AttrDirectory) == 0)) {
+        (FatAttributes(*volume, ParentAndName(drive.base), attribute) != 0 || (attribute & AttrDirectory) == 0)) {
         why = "no folder " + drive.base + " in " + image;
         return false;
     }
@@ -91,10 +121,11 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
         return MountImageFolder(drive, image, folder, why);
     if (kind == HostMissing) return false;
     if (kind == HostPlainFile) {
-        drive.fat = OpenFatImage(path, why);
+        drive.kind = DriveOnImage;
+        drive.served = OpenFatImage(path, why);
         // RealFolder resolves a file's path as well as a folder's.
-        if (drive.fat != nullptr && !RealFolder(path, drive.source, why)) drive.source = path;
-        return drive.fat != nullptr;
+        if (drive.served != nullptr && !RealFolder(path, drive.source, why)) drive.source = path;
+        return drive.served != nullptr;
     }
     if (kind != HostFolder) {
         why = "neither a FAT image nor a folder";
@@ -102,7 +133,8 @@ static bool Mount(Drive& drive, char letter, const std::string& path, std::strin
     }
     std::string real;
     if (!RealFolder(path, real, why)) return false;
-    drive.folder = OpenFolder(real, letter);
+    drive.kind = DriveOnFolder;
+    drive.served = OpenFolder(real, letter);
     drive.source = real;
     return true;
 }
@@ -134,12 +166,11 @@ void StartDrives() {
         if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=')
             BadEntry(entry, "not of the form LETTER=PATH");
         Drive& drive = Drives[letter - 'A'];
-        if (drive.fat != nullptr || drive.folder != nullptr)
+        if (drive.served != nullptr)
             BadEntry(entry, std::string("drive ") + letter + ": is given twice");
         std::string why;
-        if (!Mount(drive, letter, entry.substr(2), why)) BadEntry(entry, why);
-        // A folder named here must be one that can be listed.
-        if (drive.folder != nullptr && !FolderListable(*drive.folder, why)) BadEntry(entry, why);
+        if (!Mount(drive, letter, entry.substr(2), why) || !Kinds[drive.kind].ready(drive.served, why))
+            BadEntry(entry, why);
         if (first) CurrentLetter = letter;
         first = false;
     }
@@ -149,7 +180,7 @@ static Drive* MountedDrive(char letter) {
     letter = UpperAscii(letter);
     if (letter < 'A' || letter > 'Z') return nullptr;
     Drive& drive = Drives[letter - 'A'];
-    return drive.fat != nullptr || drive.folder != nullptr ? &drive : nullptr;
+    return drive.served != nullptr ? &drive : nullptr;
 }
 
 // Splits a DOS path into its drive, its directory part and its last part.
@@ -185,26 +216,25 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
     char letter = LetterOf(pattern);
     Drive* drive = MountedDrive(letter);
     if (drive == nullptr) return ErrorPathNotFound;
-    SplitPath(pattern, drive->fat != nullptr ? FatPatternMost : 255, Path);
+    const DriveProcedures& kind = Kinds[drive->kind];
+    SplitPath(pattern, kind.patternMost, Path);
     Rebase(*drive, Path);
-    uint16_t code = drive->fat != nullptr ? FatFindFirst(*drive->fat, Path, mask, record)
-                                          : FolderFindFirst(*drive->folder, Path, mask, record);
+    uint16_t code = kind.findFirst(drive->served, Path, mask, record);
     if (code == 0) record.state[StateDrive] = (uint8_t)letter;
     return code;
 }
 
 uint8_t PatternMost(const ShortString& dir) {
     Drive* drive = MountedDrive(LetterOf(dir));
-    return drive != nullptr && drive->fat != nullptr ? FatPatternMost : 255;
+    return drive != nullptr ? (uint8_t)Kinds[drive->kind].patternMost : 255;
 }
 
 uint16_t FindNext(SearchRecord& record) {
     uint8_t letter = record.state[StateDrive];
     if (letter < 'A' || letter > 'Z') return ErrorNoMoreFiles;
     Drive& drive = Drives[letter - 'A'];
-    if (drive.fat != nullptr) return FatFindNext(*drive.fat, record);
-    if (drive.folder != nullptr) return FolderFindNext(*drive.folder, record);
-    return ErrorNoMoreFiles;
+    if (drive.served == nullptr) return ErrorNoMoreFiles;
+    return Kinds[drive.kind].findNext(drive.served, record);
 }
 
 uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
@@ -216,24 +246,15 @@ uint16_t FileAttributes(const ShortString& text, uint8_t& attribute) {
     // image's folder names that folder.
     Rebase(*drive, path);
     if (path.name.empty()) path = ParentAndName(path.dir);
-    return drive->fat != nullptr ? FatAttributes(*drive->fat, path, attribute)
-                                 : FolderAttributes(*drive->folder, path, attribute);
+    return Kinds[drive->kind].attributes(drive->served, path, attribute);
 }
 
-bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path) {
-    Drive* drive = MountedDrive(LetterOf(text));
-    if (drive == nullptr) return false;
+bool DriveOfPath(const ShortString& text, Drive& drive, DosPath& path) {
+    Drive* mounted = MountedDrive(LetterOf(text));
+    if (mounted == nullptr) return false;
     SplitPath(text, 255, path);
-    Rebase(*drive, path);
-    fat = drive->fat;
-    folder = drive->folder;
-    return true;
-}
-
-bool DriveSource(const ShortString& text, std::string& source) {
-    Drive* drive = MountedDrive(LetterOf(text));
-    if (drive == nullptr) return false;
-    source = drive->source;
+    Rebase(*mounted, path);
+    drive = *mounted;
     return true;
 }
 

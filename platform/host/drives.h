@@ -33,15 +33,24 @@ inline std::vector<std::string> DirectoryParts(const std::string& dir) {
     return parts;
 }
 
-// The drive that a DOS path names, of one kind or the other, and the path
-// split on it; false when no drive is mounted there (drives.cpp).
-struct FatVolume;
-struct FolderDrive;
-bool DriveOfPath(const ShortString& text, FatVolume*& fat, FolderDrive*& folder, DosPath& path);
+// The kinds of drive, each served by its own row of procedures: the mount
+// table's (drives.cpp) and the file service's (file.cpp), in this order;
+// the shell's names of their files differ too (script_names.cpp).
+enum HostDriveKind : uint8_t { DriveOnImage, DriveOnFolder, HostDriveKinds };
 
-// The host path that a DOS path's drive was mounted from: its image file
-// or its folder; false when no drive is mounted there.
-bool DriveSource(const ShortString& text, std::string& source);
+// A mounted drive: its kind, and what that kind's procedures are handed,
+// a FatVolume or a FolderDrive; nothing when no drive is mounted.
+struct Drive {
+    HostDriveKind kind;
+    void* served;
+    std::string source;  // the image file or the folder, as the host names it
+    // The image's folder that is the drive's root ("\\WINDOWS"); empty: its root.
+    std::string base;
+};
+
+// The drive that a DOS path names, and the path split on it, as the drive's
+// procedures take it; false when no drive is mounted there (drives.cpp).
+bool DriveOfPath(const ShortString& text, Drive& drive, DosPath& path);
 
 inline bool IsRoot(const DosPath& path) {
     for (char c : path.dir)

@@ -45,27 +45,36 @@ static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& hand
     return FileDone;
 }
 
+static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handle, uint16_t place) {
+    FatVolume* volume = (FatVolume*)served;
+    OpenFile& file = Files[place];
+    FileStatus status = FatOpenFile(*volume, path, file.fat);
+    if (status != FileDone) return status;
+    file.kind = OpenFat;
+    file.volume = volume;
+    handle = place;
+    return FileDone;
+}
+
+static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place) {
+    std::string host;
+    uint8_t attribute;
+    if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
+    if (attribute & AttrDirectory) return FileUnreadable;
+    return OpenOnHost(host, true, handle, place);
+}
+
+// Opening a drive's file, by HostDriveKind.
+static FileStatus (*const OpenOnDrive[HostDriveKinds])(void* served, const DosPath& path, uint16_t& handle,
+                                                   uint16_t place) = {OpenOnImage, OpenOnFolder};
+
 FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
-    FatVolume* fat;
-    FolderDrive* folder;
+    Drive drive;
     DosPath split;
-    if (!DriveOfPath(path, fat, folder, split)) return FileMissing;
-    if (fat != nullptr) {
-        OpenFile& file = Files[place];
-        FileStatus status = FatOpenFile(*fat, split, file.fat);
-        if (status != FileDone) return status;
-        file.kind = OpenFat;
-        file.volume = fat;
-        handle = place;
-        return FileDone;
-    }
-    std::string host;
-    uint8_t attribute;
-    if (FolderFileOf(*folder, split, host, attribute) != 0) return FileMissing;
-    if (attribute & AttrDirectory) return FileUnreadable;
-    return OpenOnHost(host, true, handle, place);
+    if (!DriveOfPath(path, drive, split)) return FileMissing;
+    return OpenOnDrive[drive.kind](drive.served, split, handle, place);
 }
 
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {

@@ -21,14 +21,13 @@ static bool StoreName(HostName& name, const std::string& text) {
 DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) {
     name.length = 0;
     inside.length = 0;
-    FatVolume* fat;
-    FolderDrive* folder;
+    Drive drive;
     DosPath split;
-    std::string source;
-    if (!DriveOfPath(path, fat, folder, split) || !DriveSource(path, source)) return DriveNone;
-    if (fat != nullptr) {
-        std::string image = ShellPath(source);
-        if (fat->volumeOffset != 0) image += "@@" + std::to_string(fat->volumeOffset);
+    if (!DriveOfPath(path, drive, split)) return DriveNone;
+    if (drive.kind == DriveOnImage) {
+        const FatVolume& volume = *(const FatVolume*)drive.served;
+        std::string image = ShellPath(drive.source);
+        if (volume.volumeOffset != 0) image += "@@" + std::to_string(volume.volumeOffset);
         // The path as the image holds it: below the folder that a drive of
         // IMAGE:\FOLDER stands for.
         std::string within = "::/";
@@ -39,7 +38,7 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) 
     }
     std::string host;
     uint8_t attribute;
-    if (FolderFileOf(*folder, split, host, attribute) == 0) StoreName(name, ShellPath(host));
+    if (FolderFileOf(*(FolderDrive*)drive.served, split, host, attribute) == 0) StoreName(name, ShellPath(host));
     return DriveFolder;
 }
 

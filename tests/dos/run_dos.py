@@ -63,8 +63,8 @@ def read_table(path):
                 continue
             kind, _, rest = line.partition(" ")
             if kind == "image":
-                name, description = rest.split()
-                images[name] = os.path.join(HERE, description)
+                words = shlex.split(rest)
+                images[words[0]] = (os.path.join(HERE, words[1]), words[2:])
             elif kind == "session":
                 words = rest.split()
                 bound = [int(w[6:]) for w in words[1:] if w.startswith("bound=")]
@@ -125,9 +125,11 @@ def parse_case(kind, rest, where):
     return case
 
 
-def build_image(name, description, work):
-    """Makes the image once per content of its description and of the script."""
-    digest = hashlib.sha256()
+def build_image(name, source, work):
+    """Makes the image once per content of its description, its edits (as
+    in tests/twinseek/cases.txt) and the script."""
+    description, edits = source
+    digest = hashlib.sha256(repr(edits).encode())
     for path in (description, MKIMAGE):
         with open(path, "rb") as f:
             digest.update(f.read())
@@ -138,6 +140,12 @@ def build_image(name, description, work):
         r = subprocess.run([sys.executable, MKIMAGE, description, partial], capture_output=True)
         if r.returncode != 0:
             raise TableError("mkimage.py %s: %s" % (description, r.stderr.decode(errors="replace")))
+        if edits:
+            import case_table  # tests/common: the edits of the host tables
+            with open(partial, "rb") as f:
+                data = case_table.apply_edits(f.read(), case_table.parse_edits(edits, name), name)
+            with open(partial, "wb") as f:
+                f.write(data)
         os.replace(partial, image)
     return image
 
@@ -711,7 +719,7 @@ def main():
         image = os.path.join(session_dir, "%s.img" % letter)
         shutil.copyfile(build_image(name, images[name], work), image)
         drives[letter] = image
-        disks[letter.upper()] = (image, is_hard_disk(images[name]))
+        disks[letter.upper()] = (image, is_hard_disk(images[name][0]))
     full_images = {}
     for n, case in enumerate(cases, 1):
         if case["kind"] == "full":
@@ -719,7 +727,7 @@ def main():
             image = os.path.join(session_dir, "full-%03d.img" % n)
             shutil.copyfile(build_image(case["image"], images[case["image"]], work), image)
             fill(image, case["free"], image + ".filler")
-            full_images[n] = (image, is_hard_disk(images[case["image"]]))
+            full_images[n] = (image, is_hard_disk(images[case["image"]][0]))
 
     if args.lane == "freedos":
         log = run_freedos(session_dir, build, cases, disks, full_images, args.stall_seconds, session["bound"])

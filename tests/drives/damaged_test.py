@@ -15,6 +15,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import fat_layout as fat  # noqa: E402
 import run_cases  # noqa: E402
 
 DESCRIPTION = os.path.join(HERE, "wide.disk")
@@ -39,8 +41,8 @@ class Layout:
         self.root_slots = field(r"max available root directory slots: (\d+)")
         self.bits = int(re.search(r'disk type="FAT(\d\d)', text).group(1))
         self.root_offset = offset + (self.reserved + self.fats * self.fat_sectors) * self.sector
-        self.data_offset = self.root_offset + self.root_slots * 32
-        self.per_cluster = self.cluster // 32
+        self.data_offset = self.root_offset + self.root_slots * fat.ENTRY
+        self.per_cluster = self.cluster // fat.ENTRY
 
     def chain(self, path):
         drive = "%s@@%d" % (self.image, self.offset)
@@ -68,25 +70,26 @@ class Layout:
 
     def root_slots_offsets(self):
         if self.bits != 32:
-            return [self.root_offset + 32 * i for i in range(self.root_slots)]
-        return [self.cluster_offset(c) + 32 * i for c in self.chain("::/") for i in range(self.per_cluster)]
+            return [self.root_offset + fat.ENTRY * i for i in range(self.root_slots)]
+        return [self.cluster_offset(c) + fat.ENTRY * i for c in self.chain("::/") for i in range(self.per_cluster)]
 
     def dir_slots(self, path):
-        return [self.cluster_offset(c) + 32 * i for c in self.chain(path) for i in range(self.per_cluster)]
+        return [self.cluster_offset(c) + fat.ENTRY * i for c in self.chain(path) for i in range(self.per_cluster)]
 
 
 def entry_at(data, slots, name):
-    field = (name.split(".")[0].ljust(8) + (name.split(".")[1] if "." in name else "").ljust(3)).encode()
+    field = fat.short_name(name)
     for at in slots:
-        if bytes(data[at:at + 11]) == field and not data[at + 11] & 0x08:
+        if bytes(data[at + fat.ENTRY_NAME:at + fat.ENTRY_NAME + 11]) == field and \
+                not data[at + fat.ENTRY_ATTRIBUTE] & fat.ATTR_VOLUME:
             return at
     raise AssertionError("no entry %s" % name)
 
 
 def set_start(layout, data, at, cluster):
-    data[at + 26:at + 28] = (cluster & 0xFFFF).to_bytes(2, "little")
+    fat.store(data, at + fat.ENTRY_CLUSTER_LOW, 2, cluster & 0xFFFF)
     if layout.bits == 32:
-        data[at + 20:at + 22] = (cluster >> 16).to_bytes(2, "little")
+        fat.store(data, at + fat.ENTRY_CLUSTER_HIGH, 2, cluster >> 16)
 
 
 def wide_names(image, offset):
@@ -131,31 +134,31 @@ def start_out_of_range(l, d):
 
 
 def zero_boot(l, d):
-    d[l.offset:l.offset + 512] = bytes(512)
+    d[l.offset:l.offset + fat.DISK_SECTOR] = bytes(fat.DISK_SECTOR)
 
 
 def bad_sector_size(l, d):
-    d[l.offset + 11:l.offset + 13] = (0x300).to_bytes(2, "little")
+    fat.store(d, l.offset + fat.BYTES_PER_SECTOR, 2, 0x300)
 
 
 def no_cluster_size(l, d):
-    d[l.offset + 13] = 0
+    d[l.offset + fat.SECTORS_PER_CLUSTER] = 0
 
 
 def bad_fat32_root(l, d):
-    d[l.offset + 44:l.offset + 48] = (0x0FFFFFF0).to_bytes(4, "little")
+    fat.store(d, l.offset + fat.ROOT_CLUSTER32, 4, 0x0FFFFFF0)
 
 
 def partition_beyond(l, d):
-    d[446 + 8:446 + 12] = (0x7FFFFFFF).to_bytes(4, "little")
+    fat.store(d, fat.PARTITION_TABLE + fat.PARTITION_FIRST_SECTOR, 4, 0x7FFFFFFF)
 
 
 def cut_in_wide(l, d):
-    return l.cluster_offset(l.chain("::/WIDE")[1]) + 5 * 32 + 10
+    return l.cluster_offset(l.chain("::/WIDE")[1]) + 5 * fat.ENTRY + 10
 
 
 def cut_in_root(l, d):
-    return l.root_offset + 3 * 32 + 5
+    return l.root_offset + 3 * fat.ENTRY + 5
 
 
 def child_is_parent(l, d):

@@ -21,6 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import fat_layout as fat  # noqa: E402
 import run_cases  # noqa: E402
 from damaged_test import Layout, entry_at, set_start  # noqa: E402
 
@@ -208,8 +209,7 @@ def link(name, k, to):
 def set_size(name, grow):
     def patch(l, d):
         at = entry_at(d, l.root_slots_offsets(), name)
-        size = int.from_bytes(d[at + 28:at + 32], "little")
-        d[at + 28:at + 32] = (size + grow(l)).to_bytes(4, "little")
+        fat.store(d, at + fat.ENTRY_SIZE, 4, fat.load(d, at + fat.ENTRY_SIZE, 4) + grow(l))
     return patch
 
 

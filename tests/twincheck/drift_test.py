@@ -13,40 +13,16 @@ TWINSEEK (help, a message, an early end) is no report: exit status 2.
 """
 import argparse
 import concurrent.futures
-import importlib.util
 import os
 import re
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("twincheck_cases", os.path.join(HERE, "run_cases.py"))
-cases_module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(cases_module)
-seek = cases_module.seek
-SEEK_TABLE = os.path.join(os.path.dirname(HERE), "twinseek", "cases.txt")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "common"))
+import case_table  # noqa: E402
+
 WHOLE = re.compile(rb"\r\nChecked [0-9]+ files\. (Found ([0-9]+) runs of multiples\.|No multiples found on [^\r]*)\r\n\r\n"
-                   + seek.CLOSING + rb"\r\n\Z")
-
-
-def drives(case, sources, work):
-    if case["drives"] == "-":
-        return None
-    mounts = []
-    for word in case["drives"].split():
-        letter, _, name = word.partition("=")
-        src = sources[name]
-        path = seek.build_image(src, work) if src["kind"] == "image" else seek.build_folder(src, work)
-        mounts.append("%s=%s" % (letter, path))
-    return ";".join(mounts)
-
-
-def from_notation(text, where):
-    """An expected output of TWINSEEK's table as the bytes it stands for."""
-    lines = seek.expand_loops(text.split("\n"), where)
-    if lines and lines[-1] == "":
-        lines.pop()
-    return cases_module.notation_bytes(lines, cases_module.BANNERS["seek"])
+                   + case_table.CLOSING + rb"\r\n\Z")
 
 
 def judge(label, report, env, twincheck, work):
@@ -67,23 +43,19 @@ def judge(label, report, env, twincheck, work):
     return faults
 
 
-def check_case(case, sources, a, work):
-    env = {k: v for k, v in os.environ.items() if k not in ("DOS_DRIVES", "DOS_HEAP_BYTES")}
-    env["TZ"] = "UTC"
-    for word in case["env"].split():
-        k, _, v = word.partition("=")
-        if k != "status":
-            env[k] = v
-    setting = drives(case, sources, work)
+def check_case(table, case, a, banner):
+    env, _, _ = case_table.environment(case)
+    setting = table.drive_setting(case["drives"], case["where"])
     if setting is not None:
         env["DOS_DRIVES"] = setting
-    r = subprocess.run([a.twinseek] + seek.arguments(case["arguments"]), env=env, cwd=work,
+    r = subprocess.run([a.twinseek] + case_table.arguments(case["arguments"]), env=env, cwd=table.work,
                        capture_output=True, timeout=900)
     # TWINCHECK is given the memory it has, whatever the finder had.
     env.pop("DOS_HEAP_BYTES", None)
-    faults = judge("%s (TWINSEEK's output)" % case["name"], r.stdout, env, a.twincheck, work)
-    expected = from_notation(seek.expected_text(case), case["where"])
-    faults += judge("%s (expected output)" % case["name"], expected, env, a.twincheck, work)
+    faults = judge("%s (TWINSEEK's output)" % case["name"], r.stdout, env, a.twincheck, table.work)
+    # An expected output of TWINSEEK's table as the bytes it stands for.
+    expected = case_table.notation_bytes(case_table.notation_lines(table.expected_text(case), case["where"]), banner)
+    faults += judge("%s (expected output)" % case["name"], expected, env, a.twincheck, table.work)
     return case["name"], bool(WHOLE.search(r.stdout)), faults
 
 
@@ -93,13 +65,12 @@ def main():
         ap.add_argument("--" + name, required=True)
     a = ap.parse_args()
     a.twinseek, a.twincheck = os.path.abspath(a.twinseek), os.path.abspath(a.twincheck)
-    work = os.path.abspath(a.work)
-    os.makedirs(work, exist_ok=True)
-    cases_module.banners(a.banner_file)
-    sources, cases = seek.read_table(SEEK_TABLE)
+    table = case_table.Table("twinseek", a.work)
+    os.makedirs(table.work, exist_ok=True)
+    banner, cases = case_table.banner_bytes(a.banner_file), table.cases
     faults, whole = [], 0
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for name, is_whole, f in pool.map(lambda c: check_case(c, sources, a, work), cases):
+        for name, is_whole, f in pool.map(lambda c: check_case(table, c, a, banner), cases):
             whole += is_whole
             faults += f
             print(("FAIL " if f else "ok   ") + name + ("" if is_whole else " (no report)"))

@@ -11,7 +11,6 @@ is read once, no more; on one of true and false multiples never more than
 the files of the runs hold. A file that grows while it is read is no copy.
 """
 import argparse
-import importlib.util
 import os
 import re
 import shutil
@@ -19,14 +18,15 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("twincheck_cases", os.path.join(HERE, "run_cases.py"))
-cases_module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(cases_module)
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import case_table  # noqa: E402
+import run_cases  # noqa: E402
 
 ROWS = ["stamp-stdin", "size-only", "two-drives", "later-image", "flag-names", "control-names", "many-files",
         "damaged-loop"]
 CAPS = [2, 3, 5]
-CLOSING = re.compile(cases_module.seek.CLOSING)
+CLOSING = re.compile(case_table.CLOSING)
 
 
 # Far more opens than any row takes with two handles (many-files: 460); a
@@ -54,12 +54,12 @@ def run_sizes(report):
     return sum(int(m.group(1)) for m in re.finditer(rb"\r\n ([0-9]+) [0-9]{2}-[0-9]{2}-[0-9]{2} ", report))
 
 
-def grows(a, sources, work):
+def grows(a, table):
     """A file that another program writes to while it is read: longer at the
     end of its read than the report and its directory entry said."""
-    folder = os.path.join(work, "handles-grows")
+    folder = os.path.join(table.work, "handles-grows")
     shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(cases_module.build_source(sources["twins-folder"], work), folder, copy_function=shutil.copy2)
+    shutil.copytree(table.drive("twins-folder", "handles_test.py"), folder, copy_function=shutil.copy2)
     env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + folder)
     env.pop("DOS_HEAP_BYTES", None)
     report = subprocess.run([os.path.abspath(a.twinseek)], env=env, capture_output=True, timeout=600).stdout
@@ -78,14 +78,11 @@ def main():
     for name in ("binary", "probe", "twinseek", "work", "banner-file"):
         ap.add_argument("--" + name, required=True)
     a = ap.parse_args()
-    work = os.path.abspath(a.work)
-    cases_module.WORK = work
-    cases_module.banners(a.banner_file)
-    sources, cases = cases_module.read_table(os.path.join(HERE, "cases.txt"))
-    by_name = {c["name"]: c for c in cases}
+    table = case_table.Table("twincheck", a.work)
+    work, banners, by_name = table.work, run_cases.banners(a.banner_file), table.by_name
     faults = []
     for name in ROWS:
-        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")
+        prepared = run_cases.prepare(table, by_name[name], os.path.abspath(a.twinseek), banners, user="handles")
         want = run(os.path.abspath(a.binary), prepared, work, {})
         for cap in CAPS:
             got = run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_HANDLES": str(cap)})
@@ -95,7 +92,7 @@ def main():
     # With one handle no file can be read beside another: none is told alike
     # or unlike, each that was to be compared is unreadable; empty files
     # need no reading.
-    prepared = cases_module.prepare(by_name["stamp-stdin"], sources, os.path.abspath(a.twinseek), work, user="handles")
+    prepared = run_cases.prepare(table, by_name["stamp-stdin"], os.path.abspath(a.twinseek), banners, user="handles")
     out, status = run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_HANDLES": "1"})
     verdicts = [v for v, path in re.findall(rb"\r\n (same [0-9]+|differs|unreadable) +([^\r]*)", out)
                 if not path.startswith(b"C:\\EMPTY\\")]
@@ -103,7 +100,7 @@ def main():
         faults.append("stamp-stdin with 1 handle: status %d, verdicts %s" % (status, sorted(set(verdicts))))
     # Read once when all match; never more than the runs hold.
     for name, exact in (("all-confirmed", True), ("stamp-stdin", False), ("many-files", False)):
-        prepared = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="handles")
+        prepared = run_cases.prepare(table, by_name[name], os.path.abspath(a.twinseek), banners, user="handles")
         log = os.path.join(work, "handles-%s.counts" % name)
         run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_COUNTS": log})
         c, total = counts(log), run_sizes(prepared["report"])
@@ -113,7 +110,7 @@ def main():
         if not exact and c["read"] > total:
             faults.append("%s: %d bytes read, more than the %d of the runs' files" % (name, c["read"], total))
         print("%s: %d bytes read of %d, %d opens" % (name, c["read"], total, c["opens"]))
-    faults += grows(a, sources, work)
+    faults += grows(a, table)
     for f in faults:
         print("FAIL " + f)
     print("%d faults" % len(faults))

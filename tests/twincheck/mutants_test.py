@@ -15,7 +15,6 @@ anywhere. Run in the sanitized
 build too, so a read past a buffer is a fault.
 """
 import argparse
-import importlib.util
 import os
 import random
 import re
@@ -23,9 +22,10 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("twincheck_cases", os.path.join(HERE, "run_cases.py"))
-cases_module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(cases_module)
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import case_table  # noqa: E402
+import run_cases  # noqa: E402
 ENDS = re.compile(rb"(ELAPSED: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}\r\n|\x07)\Z")
 
 
@@ -88,12 +88,9 @@ def main():
         ap.add_argument("--" + name, required=True)
     ap.add_argument("--count", type=int, default=300)
     a = ap.parse_args()
-    work = os.path.abspath(a.work)
-    cases_module.WORK = work
-    cases_module.banners(a.banner_file)
-    sources, cases = cases_module.read_table(os.path.join(HERE, "cases.txt"))
-    by_name = {c["name"]: c for c in cases}
-    bases = [cases_module.prepare(by_name[n], sources, os.path.abspath(a.twinseek), work, user="mutants")
+    table = case_table.Table("twincheck", a.work)
+    work, banners = table.work, run_cases.banners(a.banner_file)
+    bases = [run_cases.prepare(table, table.by_name[n], os.path.abspath(a.twinseek), banners, user="mutants")
              for n in ("stamp-stdin", "two-drives", "flag-names", "control-names", "many-files")]
     rng = random.Random(15)
     faults = []

@@ -12,23 +12,22 @@ the piped run; with both on the pty, every progress line is blanked out
 before the output goes on, which is otherwise that of the piped run.
 """
 import argparse
-import importlib.util
 import os
 import re
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import case_table  # noqa: E402
+import run_cases  # noqa: E402
 from on_pty import run_on_pty  # noqa: E402
-
-spec = importlib.util.spec_from_file_location("twincheck_cases", os.path.join(HERE, "run_cases.py"))
-cases_module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(cases_module)
 
 # Reports named on the command line, as the pty is standard input; the
 # last ends in an error after its first run.
 ROWS = ["stamp-file", "size-only", "folder", "two-drives", "cut-in-run", "not-found"]
-CLOSING = re.compile(cases_module.seek.CLOSING)
+CLOSING = re.compile(case_table.CLOSING)
 SHOWN = rb"\rChecking run [0-9]+: [0-9]+ bytes read *"
 BLANKED = rb"\r +\r"
 
@@ -38,18 +37,15 @@ def main():
     for name in ("binary", "twinseek", "work", "banner-file"):
         ap.add_argument("--" + name, required=True)
     a = ap.parse_args()
-    work = os.path.abspath(a.work)
+    table = case_table.Table("twincheck", a.work)
+    work, banners = table.work, run_cases.banners(a.banner_file)
     binary = os.path.abspath(a.binary)
-    cases_module.WORK = work
-    cases_module.banners(a.banner_file)
-    sources, cases = cases_module.read_table(os.path.join(HERE, "cases.txt"))
-    by_name = {c["name"]: c for c in cases}
     faults = []
     for name in ROWS:
-        p = cases_module.prepare(by_name[name], sources, os.path.abspath(a.twinseek), work, user="progress")
+        p = run_cases.prepare(table, table.by_name[name], os.path.abspath(a.twinseek), banners, user="progress")
         env = dict(p["env"], LC_ALL="C")
         argv = [binary] + [os.fsdecode(x) for x in p["args"]]
-        piped = cases_module.subprocess.run(argv, env=env, cwd=work, capture_output=True, timeout=600)
+        piped = subprocess.run(argv, env=env, cwd=work, capture_output=True, timeout=600)
         want = CLOSING.sub(b"<CLOSING>", piped.stdout)
         if piped.stderr:
             faults.append("%s, piped: standard error %r" % (name, piped.stderr[:200]))

@@ -1,25 +1,12 @@
 # TWINCHECK as a user runs it: one ctest test per row of cases.txt, on
 # reports of the real TWINSEEK.
-set(TWINCHECK_CASES ${CMAKE_CURRENT_LIST_DIR}/cases.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TWINCHECK_CASES})
 set(TWINCHECK_WORK ${CMAKE_BINARY_DIR}/tests/twincheck)
 file(MAKE_DIRECTORY ${TWINCHECK_WORK})
 # The banner settings of this build, as the TWINSEEK cases write them.
 set(TWINCHECK_BANNER ${CMAKE_BINARY_DIR}/tests/twinseek/banner.txt)
-execute_process(COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_cases.py --list
-  OUTPUT_VARIABLE twincheck_names RESULT_VARIABLE twincheck_listed)
-if(NOT twincheck_listed EQUAL 0)
-  message(FATAL_ERROR "tests/twincheck/cases.txt cannot be read")
-endif()
-string(REGEX REPLACE "\n$" "" twincheck_names "${twincheck_names}")
-string(REPLACE "\n" ";" twincheck_names "${twincheck_names}")
-foreach(name ${twincheck_names})
-  add_test(NAME twincheck.${name}
-    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_cases.py
-            --binary $<TARGET_FILE:twincheck> --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK}
-            --banner-file ${TWINCHECK_BANNER} ${name})
-  set_tests_properties(twincheck.${name} PROPERTIES LABELS twincheck TIMEOUT 900)
-endforeach()
+add_case_table(twincheck ${CMAKE_CURRENT_LIST_DIR}/run_cases.py
+  --binary $<TARGET_FILE:twincheck> --twinseek $<TARGET_FILE:twinseek> --work ${TWINCHECK_WORK}
+  --banner-file ${TWINCHECK_BANNER})
 
 # The Windows program under wine: the same table, the same bytes.
 if(TARGET windows)

@@ -35,10 +35,10 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import run_cases  # noqa: E402  (the images, folders and the closing pattern)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import case_table  # noqa: E402  (the images, folders and the closing pattern)
 
-CLOSING = re.compile(run_cases.CLOSING + rb"\r\n\Z")
+CLOSING = re.compile(case_table.CLOSING + rb"\r\n\Z")
 WORK = None
 
 
@@ -48,13 +48,11 @@ class Failure(Exception):
 
 def image(description):
     """A FAT image of a description, built once in WORK."""
-    return run_cases.description_image(description, WORK)
+    return case_table.description_image(description, WORK)
 
 
 def folder(description):
-    name = os.path.splitext(os.path.basename(description))[0]
-    return run_cases.build_folder({"kind": "folder", "name": name, "description": description,
-                                   "where": description}, WORK)
+    return case_table.description_folder(description, WORK)
 
 
 def run(binary, drives, args, **settings):
@@ -439,7 +437,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     try:
         TESTS[a.test](a)
-    except (Failure, run_cases.CaseError) as e:
+    except (Failure, case_table.CaseError) as e:
         print("FAIL " + str(e))
         return 1
     print("ok   " + a.test)

@@ -18,39 +18,35 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import run_cases  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "common"))
+import case_table  # noqa: E402
+import fat_layout  # noqa: E402
 
 LIMIT = 64 << 20
 # (levels cross-linked, seconds before Ctrl-C)
 CASES = [(20, 6), (36, 3)]
 
 
-def entry(data, offset, name):
-    """Offset of the directory entry named name among the 512-byte sector at offset."""
-    key = run_cases.short_name(name)
-    for at in range(offset, offset + 512, 32):
-        if data[at:at + 11] == key:
+def entry(data, slots, name):
+    """Offset of the directory entry named name among the entries at slots."""
+    key = fat_layout.short_name(name)
+    for at in slots:
+        if data[at + fat_layout.ENTRY_NAME:at + fat_layout.ENTRY_NAME + 11] == key:
             return at
-    raise SystemExit("no entry %s at %d" % (name, offset))
+    raise SystemExit("no entry %s at %d" % (name, slots[0]))
 
 
 def cross_link(data, levels):
     """Points B at A on each of the first `levels` levels of a FAT12 floppy
-    whose directories take one cluster of one sector each."""
+    whose directories take one cluster each."""
     data = bytearray(data)
-    sector = int.from_bytes(data[11:13], "little")
-    reserved = int.from_bytes(data[14:16], "little")
-    fats, fat_sectors = data[16], int.from_bytes(data[22:24], "little")
-    root_entries = int.from_bytes(data[17:19], "little")
-    root = (reserved + fats * fat_sectors) * sector
-    first_data = root + root_entries * 32
-    at = root
+    volume = fat_layout.Volume(data)
+    slots = volume.directory_slots(None)
+    low = fat_layout.ENTRY_CLUSTER_LOW
     for _ in range(levels):
-        a, b = entry(data, at, "A"), entry(data, at, "B")
-        data[b + 26:b + 28] = data[a + 26:a + 28]
-        at = first_data + (int.from_bytes(data[a + 26:a + 28], "little") - 2) * sector
+        a, b = entry(data, slots, "A"), entry(data, slots, "B")
+        data[b + low:b + low + 2] = data[a + low:a + low + 2]
+        slots = volume.cluster_slots(fat_layout.load(data, a + low, 2))
     return bytes(data)
 
 
@@ -60,8 +56,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--sanitized", action="store_true")
     args = parser.parse_args()
-    base = run_cases.build_image({"name": "crosslink", "description": "crosslink.disk", "edits": [],
-                                  "where": "crosslink_test.py"}, args.work)
+    base = case_table.description_image(os.path.join(os.path.dirname(os.path.abspath(__file__)), "crosslink.disk"),
+                                        args.work)
     with open(base, "rb") as f:
         plain = f.read()
     failures = 0

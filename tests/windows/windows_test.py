@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Windows programs under wine, in one wine session: real drives (wine's
 drive letters mapped to test folders, attributes set through wine), names
-that a plain Win32 path cannot reach, the console, runtime error 101 and
-BLINKUP's console cursor; and, in a session of a user that root drops to,
+that a plain Win32 path cannot reach, the console, runtime error 101,
+BLINKUP's console cursor, an image's folder as a drive and the hint to a
+folder named as one; and, in a session of a user that root drops to,
 unreadable directories.
 
     windows_test.py --windows BUILD/windows --linux BUILD/bin --work DIR
@@ -259,6 +260,28 @@ def cursors(wine, args, checks):
     checks.same("without a console blinkup writes nothing", (0, b"", b""), (r.returncode, r.stdout, r.stderr))
 
 
+def mapped_drives(wine, args, checks, work):
+    """A folder inside a disk image as a drive, named by a Windows path that
+    holds a drive letter of its own, gives the Linux build's report; a
+    folder named where a drive belongs gets the hint in cmd's words."""
+    image = os.path.join(work, "folders.img")
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "images", "mkimage.py"),
+                    os.path.join(os.path.dirname(HERE), "drives", "image_folder.disk"), image], check=True,
+                   stdout=subprocess.DEVNULL)
+    exe = os.path.join(args.windows, "twinseek.exe")
+    linux = subprocess.run([os.path.join(args.linux, "twinseek"), "/s"], capture_output=True,
+                           env=dict(os.environ, DOS_DRIVES="C=%s:\\WINDOWS" % image))
+    got = wine.run([exe, "/s"], env=dict(os.environ, DOS_DRIVES="C=%s:\\WINDOWS" % windows_path(image)),
+                   capture_output=True, timeout=120)
+    checks.same("an image's folder as a drive", (masked(linux.stdout), b"", 0),
+                (masked(got.stdout), got.stderr, got.returncode))
+    folder = windows_path(work)
+    got = wine.run([exe, folder], capture_output=True, timeout=120)
+    checks.same("the hint to a folder named as a drive",
+                ("twinseek: %s is a folder, not a drive; map it as one: set DOS_DRIVES=C=%s, then twinseek\n"
+                 % (folder, folder)).encode(), got.stderr)
+
+
 def unreadable(args, checks):
     """A directory that cannot be read is skipped, as on Linux, with one line
     on standard error though both walks meet it; the report is that of the
@@ -328,6 +351,7 @@ def main():
         console(wine, args, checks)
         heap_setting(wine, args, checks)
         cursors(wine, args, checks)
+        mapped_drives(wine, args, checks, args.work)
     unreadable(args, checks)
     return 1 if checks.failed else 0
 

@@ -2,8 +2,6 @@
 // order of their names, attributes and stamps made from the host's.
 #pragma once
 #include <stdint.h>
-#include <sys/types.h>
-#include <time.h>
 
 #include <memory>
 #include <string>
@@ -20,19 +18,22 @@ struct FolderEntry {
     uint64_t size;
 };
 
-// One directory as last read, kept while it holds. On Linux a watched
-// directory (inotify) is read again after the kernel reports a change in it.
-// Any other, and every directory on Windows, is checked at each use and read
-// again when its identity or stamps differ; a listing read within moments of
-// a change is not trusted to show it all and is read again at its next use.
+// What the system tells a directory by, as it stood when it was last read,
+// and how a change in it is learnt of: a record of the system's own
+// (linux/ or windows/folder_reading.cpp), made by TrackListing.
+struct FolderIdentity;
+struct FolderIdentityDrop {  // freed there too, where its size is known
+    void operator()(FolderIdentity* identity) const;
+};
+
+// One directory as last read, kept while it holds: read again when the
+// system reports a change in it, or when its identity differs at a use; a
+// listing read within moments of a change is not trusted to show it all and
+// is read again at its next use.
 struct FolderListing {
     std::string host;
     bool present;  // false: gone, or no directory
-    int watch;     // inotify watch, or -1
-    bool stale;    // a change was reported since the last reading
-    dev_t device;
-    ino_t inode;
-    struct timespec modified, changed;
+    std::unique_ptr<FolderIdentity, FolderIdentityDrop> identity;
     bool settled;
     uint32_t generation;
     uint32_t dots;  // 2 when the listing begins with "." and "..", else 0
@@ -63,8 +64,8 @@ struct FolderDrive {
 // Listings (listing.cpp).
 uint32_t FolderListingOf(FolderDrive& drive, const std::string& host);
 // The system's reading of listings (linux/ or windows/folder_reading.cpp):
-// a listing made is made known to it; the listing as the directory is now,
-// checked and read again if it changed.
+// a listing made is made known to it and given its identity; the listing as
+// the directory is now, checked and read again if it changed.
 void TrackListing(FolderListing& listing);
 FolderListing& CurrentListing(FolderDrive& drive, uint32_t number);
 // The directory is gone, or no directory: its listing empties.

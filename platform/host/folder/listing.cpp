@@ -22,8 +22,6 @@ uint32_t FolderListingOf(FolderDrive& drive, const std::string& host) {
     listing->host = host;
     listing->settled = false;
     listing->present = false;
-    listing->watch = -1;
-    listing->stale = true;
     listing->told = false;
     TrackListing(*listing);
     drive.listings.push_back(std::move(listing));

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,18 @@
 
 static const uint32_t WatchEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+// A directory as Linux tells it: watched, it is known to be unchanged until
+// the kernel reports otherwise; unwatched, by its device, inode and times.
+struct FolderIdentity {
+    int watch;   // inotify watch, or -1
+    bool stale;  // a change was reported since the last reading
+    dev_t device;
+    ino_t inode;
+    struct timespec modified, changed;
+};
+
+void FolderIdentityDrop::operator()(FolderIdentity* identity) const { delete identity; }
 
 static int Notify = -2;  // the inotify descriptor; -2 before the first use, -1 when there is none
 static volatile sig_atomic_t NotifyPending;
@@ -59,8 +72,9 @@ static bool NotifyReady() {
 }
 
 static void Unwatch(FolderListing& listing, bool dropped) {
-    auto found = Watched.find(listing.watch);
-    listing.watch = -1;
+    FolderIdentity& id = *listing.identity;
+    auto found = Watched.find(id.watch);
+    id.watch = -1;
     if (found == Watched.end()) return;
     std::vector<FolderListing*>& sharing = found->second;
     sharing.erase(std::remove(sharing.begin(), sharing.end(), &listing), sharing.end());
@@ -72,25 +86,29 @@ static void Unwatch(FolderListing& listing, bool dropped) {
 
 // Watched before it is read, so no change after the reading goes unseen.
 static void Watch(FolderListing& listing) {
-    if (!NotifyReady() || (listing.watch < 0 && WatchesLeft <= 0)) return;
+    FolderIdentity& id = *listing.identity;
+    if (!NotifyReady() || (id.watch < 0 && WatchesLeft <= 0)) return;
     int wd = inotify_add_watch(Notify, listing.host.c_str(), WatchEvents);
-    if (wd == listing.watch) return;
-    if (listing.watch >= 0) Unwatch(listing, false);
+    if (wd == id.watch) return;
+    if (id.watch >= 0) Unwatch(listing, false);
     if (wd < 0) return;
     std::vector<FolderListing*>& sharing = Watched[wd];
     if (sharing.empty()) WatchesLeft--;
     sharing.push_back(&listing);
-    listing.watch = wd;
+    id.watch = wd;
 }
 
 // A directory moved or gone takes the paths below it along.
 static void StaleBelow(const std::string& host) {
     std::string prefix = host.back() == '/' ? host : host + "/";
     for (FolderListing* l : AllListings)
-        if (l->host.compare(0, prefix.size(), prefix) == 0) l->stale = true;
+        if (l->host.compare(0, prefix.size(), prefix) == 0) l->identity->stale = true;
 }
 
-void TrackListing(FolderListing& listing) { AllListings.push_back(&listing); }
+void TrackListing(FolderListing& listing) {
+    listing.identity.reset(new FolderIdentity{-1, true, 0, 0, {}, {}});
+    AllListings.push_back(&listing);
+}
 
 static void TakeNotices() {
     NotifyPending = 0;
@@ -103,14 +121,14 @@ static void TakeNotices() {
             const struct inotify_event* e = (const struct inotify_event*)(buffer + at);
             at += (ssize_t)(sizeof(struct inotify_event) + e->len);
             if (e->mask & IN_Q_OVERFLOW) {
-                for (FolderListing* l : AllListings) l->stale = true;
+                for (FolderListing* l : AllListings) l->identity->stale = true;
                 continue;
             }
             auto found = Watched.find(e->wd);
             if (found == Watched.end()) continue;
             std::vector<FolderListing*> sharing = found->second;
             for (FolderListing* l : sharing) {
-                l->stale = true;
+                l->identity->stale = true;
                 if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) StaleBelow(l->host);
                 if (e->mask & IN_IGNORED) Unwatch(*l, true);
             }
@@ -131,10 +149,11 @@ static bool Before(const struct timespec& a, const struct timespec& b) {
 }
 
 static void NoteIdentity(FolderListing& listing, const struct stat& st, const struct timespec& readAt) {
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.modified = st.st_mtim;
-    listing.changed = st.st_ctim;
+    FolderIdentity& id = *listing.identity;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
     struct timespec latest = Before(st.st_mtim, st.st_ctim) ? st.st_ctim : st.st_mtim;
     latest.tv_sec += SettleNanoseconds / 1000000000L;
     listing.settled = Before(latest, readAt);
@@ -157,7 +176,7 @@ static FolderEntry EntryOf(const std::string& name, const struct stat& st, bool 
 static void ReadListing(FolderListing& listing, bool atRoot) {
     struct timespec readAt;
     clock_gettime(CLOCK_REALTIME, &readAt);
-    listing.stale = false;
+    listing.identity->stale = false;
     Watch(listing);
     listing.generation++;
     listing.entries.clear();
@@ -220,7 +239,8 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
 FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     if (NotifyPending) TakeNotices();
     FolderListing& listing = *drive.listings[number];
-    if (listing.watch >= 0 && !listing.stale) return listing;
+    const FolderIdentity& id = *listing.identity;
+    if (id.watch >= 0 && !id.stale) return listing;
     // Never read yet: the reading itself finds out whether it is a directory.
     if (listing.generation == 0) {
         ReadListing(listing, listing.host == drive.root);
@@ -228,13 +248,12 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     }
     struct stat st;
     if (lstat(listing.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (listing.watch >= 0) Unwatch(listing, false);
+        if (id.watch >= 0) Unwatch(listing, false);
         ListingGone(listing);
         return listing;
     }
-    if (listing.stale || !listing.settled || !listing.present || st.st_dev != listing.device ||
-        st.st_ino != listing.inode ||
-        !SameTime(st.st_mtim, listing.modified) || !SameTime(st.st_ctim, listing.changed))
+    if (id.stale || !listing.settled || !listing.present || st.st_dev != id.device || st.st_ino != id.inode ||
+        !SameTime(st.st_mtim, id.modified) || !SameTime(st.st_ctim, id.changed))
         ReadListing(listing, listing.host == drive.root);
     return listing;
 }

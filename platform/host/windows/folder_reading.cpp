@@ -16,6 +16,13 @@
 // changed again within the same tick of the file system's clock.
 static const int64_t SettleTicks = 10000000;  // 1 s in 100 ns
 
+// A directory as Windows tells it: by its last write time.
+struct FolderIdentity {
+    int64_t written;  // in 100 ns ticks since 1601
+};
+
+void FolderIdentityDrop::operator()(FolderIdentity* identity) const { delete identity; }
+
 static const int64_t UnixEpochTicks = 116444736000000000LL;  // 1601 to 1970
 
 static int64_t TicksOf(const FILETIME& t) { return (int64_t)((uint64_t)t.dwHighDateTime << 32 | t.dwLowDateTime); }
@@ -42,11 +49,7 @@ static bool DirectoryData(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& d
 
 static void NoteIdentity(FolderListing& listing, const WIN32_FILE_ATTRIBUTE_DATA& self, int64_t readAt) {
     int64_t written = TicksOf(self.ftLastWriteTime);
-    listing.device = 0;
-    listing.inode = 0;
-    listing.modified.tv_sec = (time_t)(written / 10000000);
-    listing.modified.tv_nsec = (long)(written % 10000000 * 100);
-    listing.changed = listing.modified;
+    listing.identity->written = written;
     listing.settled = written + SettleTicks < readAt;
 }
 
@@ -69,7 +72,6 @@ static FolderEntry EntryOf(const std::string& name, DWORD attributes, const FILE
 static void ReadListing(FolderListing& listing, bool atRoot) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    listing.stale = false;
     listing.generation++;
     listing.entries.clear();
     listing.dots = 0;
@@ -111,7 +113,7 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
 
-void TrackListing(FolderListing&) {}
+void TrackListing(FolderListing& listing) { listing.identity.reset(new FolderIdentity{0}); }
 
 FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     FolderListing& listing = *drive.listings[number];
@@ -126,8 +128,7 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
         ListingGone(listing);
         return listing;
     }
-    int64_t written = TicksOf(self.ftLastWriteTime);
-    int64_t noted = (int64_t)listing.modified.tv_sec * 10000000 + listing.modified.tv_nsec / 100;
-    if (!listing.settled || !listing.present || written != noted) ReadListing(listing, atRoot);
+    if (!listing.settled || !listing.present || TicksOf(self.ftLastWriteTime) != listing.identity->written)
+        ReadListing(listing, atRoot);
     return listing;
 }
