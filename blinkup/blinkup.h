@@ -2,11 +2,7 @@
 // video BIOS call and exits. A run that succeeds writes nothing.
 #pragma once
 #include <stdint.h>
-#include "common/banner.h"
 #include "common/shortstring.h"
-
-// The banner's values; the Linux build's --version and --help show them too.
-inline constexpr BannerValues CursorBanner = {"BLINKing UP", "1.0", "Mon 1-Oct-2001"};
 
 // Program-wide values, owned by the main sequence.
 extern bool CursorHelpWanted;

@@ -3,9 +3,9 @@
 #include "common/console.h"
 
 ShortString AuthorName() {
-    Text<10> name;
+    Text<AuthorLength> name;
     Clear(name);
-    for (int i = 0; i < 10; i++) AppendChar(name, AuthorLetters[i]);
+    for (int i = 0; i < AuthorLength; i++) AppendChar(name, AuthorLetters[i]);
     ShortString result;
     Store(result, name);
     return result;
@@ -19,22 +19,33 @@ ShortString ContactLine() {
     return line;
 }
 
-void WriteBanner(ShortString title, ShortString version, ShortString releaseDate) {
-    Put(title);
-    EndStep();
-    for (int i = 0; i < 23; i++) {
-        PutChar(CreditText[i]);
-        EndStep();
+void BannerPiece(const ShortString& title, const ShortString& version, const ShortString& releaseDate, int piece,
+                 ShortString& text) {
+    Clear(text);
+    if (piece == 0) {
+        Append(text, title);
+    } else if (piece <= CreditLength) {
+        AppendChar(text, CreditText[piece - 1]);
+    } else if (piece == CreditLength + 1) {
+        Append(text, ". ");
+    } else if (piece == CreditLength + 2) {
+        Append(text, AuthorName());
+    } else if (piece == CreditLength + 3) {
+        Append(text, ", (Ver. ");
+        Append(text, version);
+        Append(text, ") ");
+    } else {
+        Append(text, releaseDate);
     }
-    Put(". ");
-    EndStep();
-    Put(AuthorName());
-    EndStep();
-    ShortString join = Literal(", (Ver. ");
-    Append(join, version);
-    Append(join, ") ");
-    Put(join);
-    Put(releaseDate);
+}
+
+void WriteBanner(ShortString title, ShortString version, ShortString releaseDate) {
+    ShortString text;
+    for (int piece = 0; piece < BannerPieces; piece++) {
+        BannerPiece(title, version, releaseDate, piece, text);
+        Put(text);
+        if (piece < BannerPieces - 2) EndStep();
+    }
     EndLine();
     Put(AffiliationLine);
     EndLine();

@@ -110,3 +110,13 @@ void WriteElapsed(double start) {
     PutField(WholeRemainder(rest, 60), ".");
     PutField(hundredths, "");
 }
+
+void WriteClosingLine(double start) {
+    Put(ReportClosingLead);
+    EndStep();
+    WriteDateTime();
+    Put(ReportClosingGap);
+    EndStep();
+    WriteElapsed(start);
+    EndLine();
+}

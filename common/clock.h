@@ -9,3 +9,6 @@ ShortString DateText();
 ShortString TimeText();
 void WriteDateTime();
 void WriteElapsed(double start);
+// The closing line of both programs: the date and time, and the time taken
+// since start.
+void WriteClosingLine(double start);

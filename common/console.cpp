@@ -58,7 +58,7 @@ void EndLine() {
 }
 
 void Beep() {
-    PutChar(7);
+    PutChar(Bell);
     EndStep();
 }
 

@@ -20,7 +20,8 @@ int SizeDigits(uint32_t high, uint32_t low, char* to);
 void EndStep();
 void EndLine();
 
-// The terminal bell, BEL, in a write step of its own.
+// The terminal bell, BEL; Beep writes it in a write step of its own.
+const char Bell = 7;
 void Beep();
 
 // Only the 26 ASCII letters change; every other byte passes through.

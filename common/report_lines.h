@@ -9,6 +9,7 @@
 //   the summary line, an empty line, the closing line
 #pragma once
 #include <stdint.h>
+#include "common/console.h"
 #include "platform/search.h"
 
 // The flags of a path line, each a blank and a letter, always in this order.
@@ -26,10 +27,10 @@ inline constexpr uint8_t ReportFlagBits = AttrHidden | AttrReadOnly | AttrSystem
 // The size line: ReportSizeLead, the size in decimal, ReportSizeLead, the stamp.
 inline constexpr char ReportSizeLead = ' ';
 // The stamp's form, dd-mm-yy hh:mm:ss: every 0 stands for a digit.
-inline constexpr const char* ReportStampForm = "00-00-00 00:00:00";
+inline constexpr char ReportStampForm[] = "00-00-00 00:00:00";
 
 inline constexpr char ReportDot = '.';  // one per hundred files or entries
-inline constexpr char ReportBell = 7;   // before the message of an early end
+inline constexpr char ReportBell = Bell;  // before the message of an early end
 
 // The summary: "Checked 11 files. Found 2 runs of multiples." or
 // "Checked 3 files. No multiples found on C:\ and D:\".

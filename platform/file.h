@@ -15,6 +15,9 @@ enum FileStatus : uint8_t {
     FileUnreadable = 3,  // refused, a damaged file or disk, any other failure
 };
 
+// C linkage: each service a plain symbol, a seam a test's probe wraps at link time.
+extern "C" {
+
 // Opens a file by its DOS path on one of the drives (C:\DIR\NAME.EXT), as
 // the directory searches name it.
 FileStatus FileOpen(const ShortString& path, uint16_t& handle);
@@ -35,9 +38,11 @@ bool StandardInputIsConsole();
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);
 
 // Memory for the blocks of files read side by side, and its size, at least
-// 20480 bytes, aligned for any record: on DOS a part of the program's
+// 18432 bytes, aligned for any record: on DOS a part of the program's
 // segment; on a host some megabytes where the system has them free, so that
 // each read is large.
 uint8_t* FileBlockSpace(uint32_t& bytes);
 
 void FileClose(uint16_t handle);
+
+}

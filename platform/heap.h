@@ -8,6 +8,9 @@ struct HeapBlock {
     uint32_t size;   // 0 while the handle is empty
 };
 
+// C linkage: each service a plain symbol, a seam a test's probe wraps at link time.
+extern "C" {
+
 // Size in bytes of the largest block that HeapReserve could give now.
 uint32_t LargestFreeBlock();
 
@@ -20,3 +23,5 @@ void HeapRelease(HeapBlock& block);
 // Copy count bytes between a block, at byte offset, and the caller's memory.
 void HeapRead(const HeapBlock& block, uint32_t offset, void* to, uint16_t count);
 void HeapWrite(const HeapBlock& block, uint32_t offset, const void* from, uint16_t count);
+
+}

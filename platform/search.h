@@ -26,6 +26,9 @@ struct SearchRecord {
     uint8_t state[24];  // the platform's own place in the search
 };
 
+// C linkage: each service a plain symbol, a seam a test's probe wraps at link time.
+extern "C" {
+
 // 0 and the first matching entry, or an error code other than 0 when no
 // entry matches or the path cannot be searched.
 uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record);
@@ -36,3 +39,5 @@ uint16_t FindNext(SearchRecord& record);
 // How many characters of a pattern a search in the directory text dir takes
 // before it cuts the rest: 79 on a FAT drive, 255 on a host folder.
 uint8_t PatternMost(const ShortString& dir);
+
+}

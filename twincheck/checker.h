@@ -1,11 +1,7 @@
 // TWINCHECK's program-wide values, owned by the main sequence.
 #pragma once
 #include <stdint.h>
-#include "common/banner.h"
 #include "common/shortstring.h"
-
-// The banner's values; the Linux build's --version and --help show them too.
-inline constexpr BannerValues CheckerBanner = {"TWINCHECK", "1.0a", "Thu 24-Dec-2026"};
 
 // Exit statuses, which batch files test: every run confirmed; some run in
 // groups or split, so not every run can be taken as one set of copies; no

@@ -64,7 +64,9 @@ void WriteHelp() {
     EndLine();
     Put("with the same bytes it keeps the first in the report's order; it removes a copy");
     EndLine();
-    Put("only if TWINCHECK /c still finds it the same when the script runs.");
+    Put("only if TWINCHECK /c still finds it the same when the script runs; delete a");
+    EndLine();
+    Put("copy's lines in it to keep that copy too.");
     EndLine();
     Put("/c sets ERRORLEVEL 0: the same bytes, 1: they differ, 2: a file cannot be read.");
     EndLine();

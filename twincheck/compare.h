@@ -4,9 +4,9 @@
 #include <stdint.h>
 
 // The blocks of the files read side by side take the platform's block space
-// (platform/file.h): on DOS 40 sectors, which leave the program's one
+// (platform/file.h): on DOS 36 sectors, which leave the program's one
 // segment room for its code beside them; on a host more.
-const uint16_t PoolBytes = 20480;
+const uint16_t PoolBytes = 18432;
 
 void CompareRun();
 

@@ -10,7 +10,7 @@
 
 enum : uint8_t { CompareSame = 0, CompareDiffer = 1, CompareUnreadable = 2 };
 
-static const uint16_t BlockBytes = 8192;
+static const uint16_t BlockBytes = 4096;
 
 struct CompareMemory {
     HostName names[2];

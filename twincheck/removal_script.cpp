@@ -29,7 +29,7 @@ enum {
     NoteSizeLow = 5,
     NoteSizeHigh = 9,
     NotePathLength = 13,
-    NotePath = 14,      // the DOS path found on the drive
+    NotePath = 14,      // the DOS path found on the drive; of a file named, its line
 };
 enum : uint8_t { NoteKept = 1, NoteCopy = 2, NoteLeft = 3, NoteFirst = 0x80 };
 
@@ -63,6 +63,14 @@ void NoteRunRemovals() {
         uint8_t note[NotePath + 255];
         ShortString path;
         LoadRunPath(i, path);
+        if (!Removable(file)) {
+            // A file named for its verdict by the report's line: a missing
+            // one has no path on the drive.
+            ReportLine line;
+            LoadRunLine(i, line);
+            Clear(path);
+            AppendBytes(path, line.chars, line.length < 255 ? line.length : 255);
+        }
         uint8_t kind = NoteLeft;
         if (Removable(file)) {
             kind = file.group > highest ? NoteKept : NoteCopy;

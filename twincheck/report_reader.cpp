@@ -8,7 +8,6 @@
 #include "platform/file.h"
 #include "platform/runtime.h"
 #include "twincheck/checker.h"
-#include "twinseek/finder.h"
 
 static const uint16_t InputBytes = 512;
 
@@ -144,14 +143,15 @@ static bool LineIs(const ShortString& text) {
 static bool LineIs(const char* text) { return LineIs(Literal(text)); }
 
 // Whether the line holds text at position at (from 0); at moves past it.
-static bool TakeText(uint16_t& at, const char* text) {
-    uint16_t n = (uint16_t)LiteralLength(text);
-    if (Line.length - at < n) return false;
-    for (uint16_t i = 0; i < n; i++)
-        if (Line.chars[at + i] != text[i]) return false;
-    at = (uint16_t)(at + n);
+static bool TakeText(uint16_t& at, const ShortString& text) {
+    if (Line.length - at < text.length) return false;
+    for (uint16_t i = 0; i < text.length; i++)
+        if (Line.chars[at + i] != text.chars[i]) return false;
+    at = (uint16_t)(at + text.length);
     return true;
 }
+
+static bool TakeText(uint16_t& at, const char* text) { return TakeText(at, Literal(text)); }
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -205,16 +205,17 @@ static bool TakeRoot(uint16_t& at) {
     return true;
 }
 
-static ShortString BannerLine() {
-    ShortString line = Literal(FinderBanner.Title);
-    for (int i = 0; i < 23; i++) AppendChar(line, CreditText[i]);
-    Append(line, ". ");
-    Append(line, AuthorName());
-    Append(line, ", (Ver. ");
-    Append(line, FinderBanner.Version);
-    Append(line, ") ");
-    Append(line, FinderBanner.ReleaseDate);
-    return line;
+// TWINSEEK's banner line, piece by piece as WriteBanner writes it.
+static bool IsFinderBanner() {
+    ShortString title = Literal(FinderBanner.Title), version = Literal(FinderBanner.Version);
+    ShortString date = Literal(FinderBanner.ReleaseDate);
+    ShortString piece;
+    uint16_t at = 0;
+    for (int k = 0; k < BannerPieces; k++) {
+        BannerPiece(title, version, date, k, piece);
+        if (!TakeText(at, piece)) return false;
+    }
+    return at == Line.length;
 }
 
 // An early end of TWINSEEK's: BEL and its message, after a line of dots or
@@ -235,7 +236,7 @@ void ReadReportHead() {
         Put(" is empty");
         Stop();
     }
-    if (LineUnended || !LineIs(BannerLine())) {
+    if (LineUnended || !IsFinderBanner()) {
         Put("Not a TWINSEEK report: line 1 is not its banner");
         Stop();
     }

@@ -38,7 +38,7 @@ static uint16_t Count;      // entries
 void ReserveRunStore() {
     uint32_t free = LargestFreeBlock();
     if (free < StoreLeast) {
-        PutChar(7);
+        PutChar(Bell);
         Put("OUT OF MEMORY, ");
         PutUnsigned(free);
         Put(" BYTES FREE");

@@ -2,6 +2,7 @@
 // TWINCHEC /c, then its removal, as labelled blocks:
 //   compare; on a difference go to Kn; clear the attributes; delete; go on
 //   at Nn unless the copy is still there; Kn: tell and mark; Nn:
+// ATTRIB is DOS's own (C:\DOS\ATTRIB.EXE on MS-DOS 5 and later).
 // Names are the DOS paths of the report, "%" doubled. COMMAND.COM takes no
 // quotes: a name with a blank or a redirection in it cannot be named, nor
 // can one with a control byte.
@@ -21,7 +22,12 @@ static void AddName(const HostName& name) {
     }
 }
 
+// DOS's commands take a path of up to 79 characters (FreeDOS's DEL no
+// more), as its searches do.
+static const uint16_t CommandPathMost = 79;
+
 static bool Nameable(const HostName& name) {
+    if (name.length > CommandPathMost) return false;
     for (uint16_t i = 0; i < name.length; i++) {
         uint8_t c = (uint8_t)name.chars[i];
         if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '|') return false;
@@ -35,7 +41,7 @@ bool ShellNameFile(const ShortString& path, ScriptFile& file) {
 }
 
 const char* ShellLeftOut(const ScriptFile&, const ScriptFile&) {
-    return "Left out, no line of 127 characters names it: ";
+    return "Left out, too long a path or line for DOS: ";
 }
 
 static void Line(const char* text) {
@@ -45,8 +51,8 @@ static void Line(const char* text) {
 
 void ShellHead(const ScriptTotals&) {
     CommentLine("it removes a copy only if TWINCHEC /c, in the PATH, finds it the same as the");
-    CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. It tells each copy it keeps,");
-    CommentLine("and then ends with ERRORLEVEL 1.");
+    CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. A copy that fails the check");
+    CommentLine("stays and is told, and the script ends with ERRORLEVEL 1.");
     Line("SET TWINFAIL=");
 }
 
@@ -75,9 +81,21 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute
     Add("DEL ");
     AddName(copy.host);
     EndScriptLine();
-    Add("IF NOT EXIST ");
-    AddName(copy.host);
-    Add(" GOTO ");
+    // IF EXIST sees no hidden or system file, which an ATTRIB that failed
+    // leaves so; a file that is gone cannot be read, errorlevel 2.
+    if ((attribute & (AttrHidden | AttrSystem)) != 0) {
+        Add("TWINCHEC /c ");
+        AddName(copy.host);
+        Add(" ");
+        AddName(copy.host);
+        Add(" >NUL");
+        EndScriptLine();
+        Add("IF ERRORLEVEL 2 GOTO ");
+    } else {
+        Add("IF NOT EXIST ");
+        AddName(copy.host);
+        Add(" GOTO ");
+    }
     AddLabel("N", n);
     EndScriptLine();
     Add(":");

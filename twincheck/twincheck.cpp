@@ -93,12 +93,6 @@ void ProgramMain() {
     ReleaseRunStore();
     WriteSummary();
 
-    Put(" ");
-    EndStep();
-    WriteDateTime();
-    Put("   ");
-    EndStep();
-    WriteElapsed(StartSeconds);
-    EndLine();
+    WriteClosingLine(StartSeconds);
     Halt(RunsConfirmed == RunsChecked ? StatusConfirmed : StatusSplit);
 }

@@ -5,7 +5,9 @@
 #include "common/console.h"
 #include "common/report_lines.h"
 
-static const int StampLength = 17;
+// Six fields of two digits and the five marks between them.
+static const int StampLength = 6 * 2 + 5;
+static_assert(StampLength == sizeof ReportStampForm - 1, "the stamp is written in the report's form");
 
 // Two decimal digits of a field below 100, as every unpacked field is.
 static char* TwoDigits(char* to, uint32_t value) {
@@ -63,9 +65,9 @@ void WriteFileEntry(const ShortString& dir, const SearchRecord& found) {
     }
     EndLine();
     n = 0;
-    Line[n++] = ' ';
+    Line[n++] = ReportSizeLead;
     n += SizeDigits(found.sizeHigh, (uint32_t)found.size, Line + n);
-    Line[n++] = ' ';
+    Line[n++] = ReportSizeLead;
     StampChars(found.dateTime, Line + n);
     n += StampLength;
     Line[n++] = '\r';

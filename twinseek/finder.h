@@ -2,7 +2,6 @@
 // eight-byte record that is all it keeps of a file.
 #pragma once
 #include <stdint.h>
-#include "common/banner.h"
 #include "common/shortstring.h"
 #include "platform/heap.h"
 
@@ -13,9 +12,6 @@ struct FileStamp {
 };
 
 static_assert(sizeof(FileStamp) == 8, "a stamp is eight bytes in the tables");
-
-// The banner's values; the Linux build's --version and --help show them too.
-inline constexpr BannerValues FinderBanner = {"TWINSEEK", "1.0a", "Sat 26-Oct-96"};
 
 const int32_t FileTableEntries = 8191;
 const int32_t RunTableEntries = 4000;

@@ -5,6 +5,7 @@
 // so the RunTable, the dots and the end past 4000 runs are the same.
 #include "twinseek/multiples.h"
 #include "common/console.h"
+#include "common/report_lines.h"
 #include "platform/runtime.h"
 #include "twinseek/finder.h"
 #include "twinseek/run_index.h"
@@ -54,7 +55,7 @@ static bool HasLaterTwin(const FileStamp& entry, int32_t i, int32_t count, bool 
 
 static void WriteDot(int32_t i) {
     if (i % 100 == 0) {
-        Put(".");
+        PutChar(ReportDot);
         EndStep();
     }
 }

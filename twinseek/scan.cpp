@@ -1,6 +1,7 @@
 // The disk scan: the files of a directory first, then each subdirectory.
 #include "twinseek/scan.h"
 #include "common/console.h"
+#include "common/report_lines.h"
 #include "platform/runtime.h"
 #include "platform/search.h"
 #include "twinseek/finder.h"
@@ -15,7 +16,7 @@ void RecordFile(const SearchRecord& found) {
     if (found.name.length > LongestName) LongestName = found.name.length;
     FileCount++;
     if (FileCount % 100 == 0) {
-        Put(".");
+        PutChar(ReportDot);
         EndStep();
     }
     if (FileCount > FileTableEntries) {

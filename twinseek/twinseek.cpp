@@ -65,7 +65,7 @@ void ProgramMain() {
     ResolveDevice(FirstDevice);
     if (TwoDevices) ResolveDevice(SecondDevice);
     if (Equal(FirstDevice, SecondDevice)) {
-        PutChar(7);
+        PutChar(ReportBell);
         Put("Same device twice ");
         Put(FirstDevice);
         Put(" ");
@@ -88,12 +88,6 @@ void ProgramMain() {
     WriteSummary();
     ReleaseTables();
 
-    Put(ReportClosingLead);
-    EndStep();
-    WriteDateTime();
-    Put(ReportClosingGap);
-    EndStep();
-    WriteElapsed(StartSeconds);
-    EndLine();
+    WriteClosingLine(StartSeconds);
     Halt(0);
 }

@@ -1,6 +1,5 @@
 // `blinkup --help` and `--version`. Lines end in LF alone: these texts exist
 // only on Linux, for a Linux terminal, pager or grep.
-#include "blinkup/blinkup.h"
 #include "platform/host/host.h"
 
 const LinuxHelp ProgramHelp = {

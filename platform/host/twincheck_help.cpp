@@ -1,7 +1,6 @@
 // `twincheck --help` and `--version`. Lines end in LF alone: these texts
 // exist only on Linux, for a Linux terminal, pager or grep.
 #include "platform/host/host.h"
-#include "twincheck/checker.h"
 
 const LinuxHelp ProgramHelp = {
     &CheckerBanner,

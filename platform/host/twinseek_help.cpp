@@ -1,7 +1,6 @@
 // `twinseek --help` and `--version`. Lines end in LF alone: these texts exist
 // only on Linux, for a Linux terminal, pager or grep.
 #include "platform/host/host.h"
-#include "twinseek/finder.h"
 
 const LinuxHelp ProgramHelp = {
     &FinderBanner,

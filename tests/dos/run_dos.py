@@ -71,7 +71,7 @@ def read_table(path):
                 drives = dict(w.split("=", 1) for w in words[1:] if not w.startswith("bound="))
                 current = {"name": words[0], "drives": drives, "cases": [], "bound": bound[0] if bound else None}
                 sessions[words[0]] = current
-            elif kind in ("alone", "before", "run", "full", "break", "check", "pipe"):
+            elif kind in ("alone", "before", "run", "full", "break", "check", "pipe", "remove"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
                 current["cases"].append(parse_case(kind, rest, where))
@@ -91,6 +91,13 @@ def parse_case(kind, rest, where):
     if kind in ("check", "pipe"):
         return {"kind": kind, "program": "twincheck", "arguments": rest.strip(), "where": where, "cursor": None,
                 "heap": None}
+    if kind == "remove":
+        fields = [f.strip() for f in rest.split("|")]
+        if len(fields) != 3:
+            raise TableError(where + ": remove ARGUMENTS | CHANGED | REMOVED")
+        paths = [[] if f == "-" else f.split() for f in fields[1:]]
+        return {"kind": kind, "program": "twincheck", "arguments": fields[0], "changed": paths[0],
+                "removed": paths[1], "where": where, "cursor": None, "heap": None}
     text, _, check = rest.partition("|")
     if kind == "alone":
         m = re.fullmatch(r"\s*status ([0-9]+) output(?: (.*))?", check.rstrip())
@@ -201,6 +208,17 @@ def dos_batch(cases, lane, full_letters, replay=()):
         if case["kind"] == "check":
             lines.append(("%s:\\TWINSEEK.EXE %s" % (p, case["arguments"])).rstrip() + " >%s:\\%03d.LOG" % (o, n))
             lines.append("%s:\\TWINCHECK %s:\\%03d.LOG >%s:\\%03d.OUT" % (p, o, n, o, n))
+            lines.append(lane["status"] % (o, n))
+            continue
+        if case["kind"] == "remove":
+            # The script written, a copy changed after it, the script run
+            # with TWINCHEC.EXE in the PATH.
+            lines.append(("%s:\\TWINSEEK.EXE %s" % (p, case["arguments"])).rstrip() + " >%s:\\%03d.LOG" % (o, n))
+            lines.append("%s:\\TWINCHEC.EXE %s:\\%03d.LOG /b >%s:\\%03d.BAT" % (p, o, n, o, n))
+            # Appended to: DOSBox 0.74, writing a file anew, leaves its old
+            # cluster marked used.
+            lines += ["echo changed>>%s" % path for path in case["changed"]]
+            lines += ["set PATH=%s:\\" % p, "call %s:\\%03d.BAT >%s:\\%03d.OUT" % (o, n, o, n)]
             lines.append(lane["status"] % (o, n))
             continue
         if case["kind"] == "pipe" and not lane["pipes"]:
@@ -624,10 +642,81 @@ def check_alone(n, case, out_dir):
     return "%s %s" % (case["where"], case["command"]), problems
 
 
+# Each drive's image as the session began, for what a removal left.
+ORIGINALS = {}
+
+
+def image_files(image):
+    """Every file of an image, path (upper case, '/') -> bytes."""
+    offset = partition_offset(image)
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    listing = subprocess.run(["mdir", "-/", "-b", "-a", "-i", "%s@@%d" % (image, offset), "::"], env=env,
+                             capture_output=True).stdout.decode("latin-1")
+    return {line[3:]: mtools_read(image, line[2:]) for line in listing.split("\n")
+            if line.startswith("::/") and not line.endswith("/")}
+
+
+def flagged_files(image):
+    """The files of an image marked read-only."""
+    offset = partition_offset(image)
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    listing = subprocess.run(["mattrib", "-/", "-i", "%s@@%d" % (image, offset), "::"], env=env,
+                             capture_output=True).stdout.decode("latin-1")
+    return {line.split("::/", 1)[1] for line in listing.split("\n")
+            if "::/" in line and "R" in line.split("::/", 1)[0]}
+
+
+def check_removal(n, case, session_dir, drives, build, lane):
+    """The script: DOS text, no line past 127 characters; run, it left every
+    file of the drives but the ones it was to remove, and the changed copy
+    kept; the volumes clean."""
+    out_dir = os.path.join(session_dir, "out")
+    label = "%s remove %s" % (case["where"], case["arguments"])
+    problems = []
+    script = find_output(out_dir, "%03d.BAT" % n) or b""
+    lines = script.split(b"\r\n")
+    if not script.startswith(b"@ECHO OFF\r\n") or lines[-1] != b"" or b"\n" in b"".join(lines):
+        problems.append("the script is no DOS batch file of CR LF lines: %r" % script[:200])
+    long = [l for l in lines if len(l) > 127]
+    if long:
+        problems.append("%d lines of the script pass 127 characters: %r" % (len(long), long[0][:140]))
+    removed = {(p[0].upper(), p[3:].replace("\\", "/").upper()) for p in case["removed"]}
+    changed = {(p[0].upper(), p[3:].replace("\\", "/").upper()) for p in case["changed"]}
+    want = 1 if case["changed"] else 0
+    if lane == "dosbox":
+        # DOSBox's own ATTRIB, which comes before any in the PATH, does
+        # nothing, and its DEL takes hidden and system files but no
+        # read-only one: a read-only copy stays, and is told.
+        flagged = {(l, p) for l, p in removed if p in flagged_files(ORIGINALS[l])}
+        removed -= flagged
+        want = 1 if flagged else want
+    rc_text = find_output(out_dir, "%03d.RC" % n)
+    status = int(rc_text.strip()) if rc_text and rc_text.strip().isdigit() else None
+    if status != want:
+        problems.append("the script ended with errorlevel %s, not %d: %r"
+                        % (status, want, (find_output(out_dir, "%03d.OUT" % n) or b"")[:400]))
+    for letter, image in drives.items():
+        letter = letter.upper()
+        before = image_files(ORIGINALS[letter])
+        after = image_files(image)
+        for path, data in before.items():
+            if (letter, path) in removed:
+                if path in after:
+                    problems.append("%s:\\%s was not removed" % (letter, path))
+            elif path not in after:
+                problems.append("%s:\\%s was removed" % (letter, path))
+            elif (letter, path) not in changed and after[path] != data:
+                problems.append("%s:\\%s was changed" % (letter, path))
+        problems += fsck_problems(volume_copy(image, image + ".volume"), 0, "freedos")
+    return label, problems
+
+
 def check_case(n, case, session_dir, drives, build, full_images, lane):
     out_dir = os.path.join(session_dir, "out")
     if case["kind"] == "alone":
         return check_alone(n, case, out_dir)
+    if case["kind"] == "remove":
+        return check_removal(n, case, session_dir, drives, build, lane)
     label = "%s %s %s" % (case["where"], case["program"], case["arguments"])
     if case["kind"] == "break" and lane == "dosbox":
         return label + " (Ctrl-C: not in the DOSBox lane, where no key can be pressed)", None
@@ -717,7 +806,8 @@ def main():
     for letter, name in session["drives"].items():
         # A copy per session, so sessions that run at once never share one.
         image = os.path.join(session_dir, "%s.img" % letter)
-        shutil.copyfile(build_image(name, images[name], work), image)
+        ORIGINALS[letter.upper()] = build_image(name, images[name], work)
+        shutil.copyfile(ORIGINALS[letter.upper()], image)
         drives[letter] = image
         disks[letter.upper()] = (image, is_hard_disk(images[name][0]))
     full_images = {}

@@ -16,12 +16,11 @@
 #include <string>
 
 #include "platform/file.h"
+#include "tests/common/wrap.h"
 
-#define WRAPPED(name) asm("__wrap_" name)
-#define REAL(name) asm("__real_" name)
-FileStatus RealFileOpen(const ShortString&, uint16_t&) REAL("_Z8FileOpenRK4TextILi255EERt");
-FileStatus RealFileRead(uint16_t, void*, uint32_t, uint32_t&) REAL("_Z8FileReadtPvjRj");
-void RealFileClose(uint16_t) REAL("_Z9FileCloset");
+REAL(FileOpen);
+REAL(FileRead);
+REAL(FileClose);
 
 static std::set<uint16_t> Open;
 static std::map<uint16_t, std::string> Growing;  // handle: the host file to add to
@@ -38,7 +37,8 @@ static void WriteCounts() {
     fclose(f);
 }
 
-FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) WRAPPED("_Z8FileOpenRK4TextILi255EERt");
+FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) WRAPPED(FileOpen);
+SEAM(FileOpen);
 FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
     if (!Started) {
         Started = true;
@@ -63,7 +63,8 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
     return status;
 }
 
-FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) WRAPPED("_Z8FileReadtPvjRj");
+FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) WRAPPED(FileRead);
+SEAM(FileRead);
 FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     auto growing = Growing.find(handle);
     if (growing != Growing.end()) {
@@ -79,7 +80,8 @@ FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& go
     return status;
 }
 
-void ProbeFileClose(uint16_t handle) WRAPPED("_Z9FileCloset");
+void ProbeFileClose(uint16_t handle) WRAPPED(FileClose);
+SEAM(FileClose);
 void ProbeFileClose(uint16_t handle) {
     Open.erase(handle);
     Growing.erase(handle);

@@ -246,8 +246,12 @@ def run_removal(table, case, binary, twinseek, wine=None):
     place = os.path.join(work, "remove-%s.%s" % (case["name"], user))
     shutil.rmtree(place, ignore_errors=True)
     os.makedirs(place)
+    # SEEK -> CHECK: the report is made on SEEK's drives, as they were
+    # before CHECK's changes.
+    seek_drives, _, check_drives = case["drives"].partition("->")
+    check_drives = check_drives or seek_drives
     drives, copies, bases = {}, {}, {}
-    for word in case["drives"].split():
+    for word in check_drives.split():
         letter, _, name = word.partition("=")
         # NAME:\FOLDER: a folder of an image as the drive
         name, _, base = name.partition(":\\")
@@ -267,7 +271,11 @@ def run_removal(table, case, binary, twinseek, wine=None):
     mount = {l: p + (":\\" + bases[l].decode()[:-1].replace("/", "\\") if bases[l] else "") for l, p in drives.items()}
     env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in mount.items())
     before = {l: drive_files(p) for l, p in drives.items()}
-    r = subprocess.run([twinseek] + case_table.arguments(case["seek arguments"]), env=env, cwd=place,
+    seek_env = env
+    if check_drives != seek_drives:
+        seek_env = dict(env, DOS_DRIVES=";".join(
+            "%s=%s" % (w.partition("=")[0], table.drive(w.partition("=")[2], case["where"])) for w in seek_drives.split()))
+    r = subprocess.run([twinseek] + case_table.arguments(case["seek arguments"]), env=seek_env, cwd=place,
                        capture_output=True, timeout=600)
     report = os.path.join(place, "REPORT.LOG")
     with open(report, "wb") as f:

@@ -18,12 +18,12 @@
 #include "platform/heap.h"
 #include "platform/search.h"
 
-#define WRAPPED(name) asm("__wrap_" name)
-#define REAL(name) asm("__real_" name)
-uint16_t RealFindFirst(const ShortString&, uint8_t, SearchRecord&) REAL("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
-uint32_t RealLargestFreeBlock() REAL("_Z16LargestFreeBlockv");
-HeapBlock RealHeapReserve(uint32_t) REAL("_Z11HeapReservej");
-void RealHeapRelease(HeapBlock&) REAL("_Z11HeapReleaseR9HeapBlock");
+#include "tests/common/wrap.h"
+
+REAL(FindFirst);
+REAL(LargestFreeBlock);
+REAL(HeapReserve);
+REAL(HeapRelease);
 
 static long Searches, Walks, Twice, Blocks, Reserves;
 
@@ -40,8 +40,8 @@ static bool BeginsWalk(const ShortString& pattern, uint8_t mask) {
     return mask == AttrAny && pattern.length == 6 && memcmp(pattern.chars + 1, ":\\*.*", 5) == 0;
 }
 
-uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record)
-    WRAPPED("_Z9FindFirstRK4TextILi255EEhR12SearchRecord");
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) WRAPPED(FindFirst);
+SEAM(FindFirst);
 uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
     if (Searches++ == 0) atexit(WriteLog);
     if (mask == AttrDirectory) Twice++;
@@ -56,7 +56,8 @@ uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& 
     return RealFindFirst(pattern, mask, record);
 }
 
-uint32_t ProbeLargestFreeBlock() WRAPPED("_Z16LargestFreeBlockv");
+uint32_t ProbeLargestFreeBlock() WRAPPED(LargestFreeBlock);
+SEAM(LargestFreeBlock);
 uint32_t ProbeLargestFreeBlock() {
     uint32_t free = RealLargestFreeBlock();
     const char* spare = getenv("PROBE_SPARE");
@@ -65,14 +66,16 @@ uint32_t ProbeLargestFreeBlock() {
     return free < most ? free : most;
 }
 
-HeapBlock ProbeHeapReserve(uint32_t size) WRAPPED("_Z11HeapReservej");
+HeapBlock ProbeHeapReserve(uint32_t size) WRAPPED(HeapReserve);
+SEAM(HeapReserve);
 HeapBlock ProbeHeapReserve(uint32_t size) {
     Blocks++;
     Reserves++;
     return RealHeapReserve(size);
 }
 
-void ProbeHeapRelease(HeapBlock& block) WRAPPED("_Z11HeapReleaseR9HeapBlock");
+void ProbeHeapRelease(HeapBlock& block) WRAPPED(HeapRelease);
+SEAM(HeapRelease);
 void ProbeHeapRelease(HeapBlock& block) {
     if (block.size != 0) Blocks--;
     RealHeapRelease(block);
