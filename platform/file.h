@@ -38,7 +38,7 @@ bool StandardInputIsConsole();
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);
 
 // Memory for the blocks of files read side by side, and its size, at least
-// 18432 bytes, aligned for any record: on DOS a part of the program's
+// 16384 bytes, aligned for any record: on DOS a part of the program's
 // segment; on a host some megabytes where the system has them free, so that
 // each read is large.
 uint8_t* FileBlockSpace(uint32_t& bytes);

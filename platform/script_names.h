@@ -33,6 +33,12 @@ struct HostName {
 // when the drive holds no such file or the name does not fit.
 DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside);
 
+// A number that two names of one file share: on an image drive the file's
+// first cluster, which a second directory entry of it, or one cross-linked
+// to it, holds too. 0 where the platform cannot tell (on a folder drive the
+// script's own shell compares the two).
+uint32_t FileIdentity(const ShortString& path);
+
 // How a script calls this program: on DOS by its name, which the PATH
 // finds; on a host by its full path.
 void ProgramHostName(HostName& name);

@@ -190,8 +190,10 @@ static void Join(Slot& slot, uint16_t group) {
 
 static void NewGroup(Slot& slot) {
     GroupCount++;
+    RunFile file = LoadRunFile(slot.index);
     SaveGroupFirst(GroupCount, slot.index);
     SaveGroupSize(GroupCount, 0);
+    SaveGroupBytes(GroupCount, file.sizeLow, file.sizeHigh);
     Join(slot, GroupCount);
 }
 
@@ -230,9 +232,17 @@ static void RenewFirsts(uint16_t firstGroup) {
     }
 }
 
-// The files of one size, from the entry from on.
-static void CompareSize(uint16_t from, uint32_t low, uint32_t high) {
-    uint16_t firstGroup = (uint16_t)(GroupCount + 1);
+// A group's first file, where it is of the size being compared.
+static uint16_t LiveFirst(uint16_t group, uint32_t low, uint32_t high) {
+    uint16_t first = LoadGroupFirst(group);
+    if (first == NoFile) return NoFile;
+    RunFile file = LoadRunFile(first);
+    return file.sizeLow == low && file.sizeHigh == high ? first : NoFile;
+}
+
+// The files of one size, from the entry from on, against the groups from
+// firstGroup on.
+static void CompareSize(uint16_t from, uint32_t low, uint32_t high, uint16_t firstGroup) {
     for (;;) {
         while (from < RunFileCount() && !Pending(LoadRunFile(from), low, high)) from++;
         if (from == RunFileCount()) return;
@@ -251,10 +261,10 @@ static void CompareSize(uint16_t from, uint32_t low, uint32_t high) {
         SlotCount = 0;
         uint16_t live = 0;
         for (uint16_t g = firstGroup; g <= GroupCount; g++)
-            if (LoadGroupFirst(g) != NoFile) live++;
+            if (LiveFirst(g, low, high) != NoFile) live++;
         if (live < most) {
             for (uint16_t g = firstGroup; g <= GroupCount; g++)
-                if (LoadGroupFirst(g) != NoFile) AddSlot(LoadGroupFirst(g), g);
+                if (LiveFirst(g, low, high) != NoFile) AddSlot(LoadGroupFirst(g), g);
             for (uint16_t i = from; i < RunFileCount() && SlotCount < most; i++)
                 if (Pending(LoadRunFile(i), low, high)) AddSlot(i, 0);
             if (!OpenSlots()) continue;
@@ -269,7 +279,7 @@ static void CompareSize(uint16_t from, uint32_t low, uint32_t high) {
             SlotCount = 0;
             AddSlot(from, 0);
             for (; g <= GroupCount && SlotCount < most; g++)
-                if (LoadGroupFirst(g) != NoFile) AddSlot(LoadGroupFirst(g), g);
+                if (LiveFirst(g, low, high) != NoFile) AddSlot(LoadGroupFirst(g), g);
             if (!OpenSlots()) {
                 refused = true;
                 break;
@@ -344,7 +354,68 @@ void CompareRun() {
             }
             continue;
         }
-        CompareSize(i, file.sizeLow, file.sizeHigh);
+        CompareSize(i, file.sizeLow, file.sizeHigh, (uint16_t)(GroupCount + 1));
     }
     NameGroups();
+}
+
+void BeginComparingParts() { GroupCount = 0; }
+
+void ComparePart(uint16_t from) {
+    for (uint16_t i = from; i < RunFileCount(); i++) {
+        RunFile file = LoadRunFile(i);
+        if (!Pending(file, file.sizeLow, file.sizeHigh)) continue;
+        if (file.sizeLow != 0 || file.sizeHigh != 0) {
+            CompareSize(i, file.sizeLow, file.sizeHigh, 1);
+            continue;
+        }
+        // The empty files join the group of an earlier part's.
+        uint16_t group = 0;
+        for (uint16_t g = 1; g <= GroupCount && group == 0; g++)
+            if (LiveFirst(g, 0, 0) != NoFile) group = g;
+        if (group == 0) {
+            group = ++GroupCount;
+            SaveGroupFirst(group, i);
+            SaveGroupSize(group, 0);
+            SaveGroupBytes(group, 0, 0);
+        }
+        for (uint16_t k = i; k < RunFileCount(); k++) {
+            RunFile other = LoadRunFile(k);
+            if (!Pending(other, 0, 0)) continue;
+            other.group = group;
+            SaveRunFile(k, other);
+            SaveGroupSize(group, (uint16_t)(LoadGroupSize(group) + 1));
+        }
+    }
+}
+
+void NameGroupsOfParts(uint16_t files, bool whole) {
+    for (uint16_t g = 1; g <= GroupCount; g++) {
+        uint16_t size = LoadGroupSize(g);
+        uint32_t low, high;
+        LoadGroupBytes(g, low, high);
+        for (uint16_t n = 1; n < size; n++) {
+            uint32_t sum = SpareLow + low;
+            SpareHigh += high + (sum < SpareLow ? 1 : 0);
+            SpareLow = sum;
+        }
+        SaveGroupFirst(g, 0);
+    }
+    uint16_t named = 0;
+    for (uint16_t place = 0; place < files; place++) {
+        RunFile file = LoadPlace(place);
+        if (file.verdict != VerdictToCompare) continue;
+        uint16_t g = file.group;
+        if (g == 0 || LoadGroupSize(g) < 2) {
+            // Alone so far: unlike the rest only where all were compared.
+            SavePlace(place, whole ? VerdictDiffers : VerdictUnchecked, 0);
+            continue;
+        }
+        uint16_t number = LoadGroupFirst(g);
+        if (number == 0) {
+            number = ++named;
+            SaveGroupFirst(g, number);
+        }
+        SavePlace(place, VerdictAlike, number);
+    }
 }

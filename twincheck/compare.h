@@ -4,11 +4,19 @@
 #include <stdint.h>
 
 // The blocks of the files read side by side take the platform's block space
-// (platform/file.h): on DOS 36 sectors, which leave the program's one
+// (platform/file.h): on DOS 32 sectors, which leave the program's one
 // segment room for its code beside them; on a host more.
-const uint16_t PoolBytes = 18432;
+const uint16_t PoolBytes = 16384;
 
 void CompareRun();
+
+// A run too large for the memory, in parts: each part's files against the
+// groups of the run so far, led by their first files, kept in the store
+// from part to part; at the end every file's verdict by its place.
+void BeginComparingParts();
+void ComparePart(uint16_t from);
+// whole: every file was compared; else a file alone so far is not checked.
+void NameGroupsOfParts(uint16_t files, bool whole);
 
 // The same memory for work that runs when no run is compared: the compare
 // mode's blocks, the removal script's lines. On DOS code, data and stack

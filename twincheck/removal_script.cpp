@@ -193,15 +193,20 @@ static bool SameName(const HostName& a, const HostName& b) {
 }
 
 // Two drive letters of one folder or image name one file twice: the host
-// names it once, and a check of it against itself would pass.
+// names it once, and a check of it against itself would pass. So do two
+// entries of an image that lead to the same clusters; removing the one
+// would free the other's.
 static bool OneFile() {
     const ScriptFile& kept = Memory->kept;
     const ScriptFile& copy = Memory->copy;
-    return kept.kind == copy.kind && SameName(kept.host, copy.host) && SameName(kept.inside, copy.inside);
+    if (kept.kind != copy.kind || !SameName(kept.host, copy.host)) return false;
+    return SameName(kept.inside, copy.inside) || (kept.identity != 0 && kept.identity == copy.identity);
 }
 
 static bool CopyFits(const Note& kept, const Note& copy) {
     if (!ShellNameFile(kept.path, Memory->kept) || !ShellNameFile(copy.path, Memory->copy)) return false;
+    Memory->kept.identity = FileIdentity(kept.path);
+    Memory->copy.identity = FileIdentity(copy.path);
     if (OneFile()) return false;
     Trying = true;
     TooLong = false;
@@ -245,7 +250,7 @@ static uint32_t RunLines(uint32_t from, ScriptTotals* totals) {
                 continue;
             }
             if (!fits) {
-                Comment(OneFile() ? "Left out, the file kept under another name: "
+                Comment(OneFile() ? "Left out, the file kept under another name, or its clusters: "
                                   : ShellLeftOut(Memory->kept, Memory->copy));
                 AddPath(copy.path);
                 EndScriptLine();

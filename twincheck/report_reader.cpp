@@ -18,6 +18,9 @@ static bool InputEnded;
 static bool ReportEnded;          // a Ctrl-Z ended it
 static const int ReportEndOfFile = 0x1A;
 static int32_t LineNumber;        // of the last line read
+static uint32_t BytesRead;        // of the report, up to the last byte taken
+static uint32_t MarkBytes;        // where the run being read begins
+static int32_t MarkLine;
 static bool LineUnended;          // the last line read had no CR LF: the end came first
 static ReportLine Line;
 static bool InRun;
@@ -90,7 +93,34 @@ static int NextByte() {
             return -1;
         }
     }
+    BytesRead++;
     return (uint8_t)Input[InputAt++];
+}
+
+void ReportChanged() {
+    Put("Report ");
+    PutReportName();
+    Put(" changed while it was read");
+    Stop();
+}
+
+void MarkRunStart() {
+    MarkBytes = BytesRead;
+    MarkLine = LineNumber;
+}
+
+bool ReadRunAgain() {
+    if (ReportName.length == 0) return false;
+    FileClose(Handle);
+    if (FileOpenNamed(ReportName, Handle) != FileDone) Unreadable();
+    InputAt = InputCount = 0;
+    InputEnded = ReportEnded = false;
+    BytesRead = 0;
+    while (BytesRead < MarkBytes)
+        if (NextByte() < 0) Unreadable();
+    LineNumber = MarkLine;
+    InRun = false;
+    return true;
 }
 
 // The next line without its CR LF, or its LF alone (a report whose CRs a

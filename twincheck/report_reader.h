@@ -29,6 +29,14 @@ void ReadReportHead();
 
 ReportPart ReadReportPart(ReportLine& path, uint32_t& sizeLow, uint32_t& sizeHigh);
 
+// Before the first line of a run: the place it is read again from. The
+// report is opened again and read up to there, so only a named report can
+// be; false for standard input.
+void MarkRunStart();
+bool ReadRunAgain();
+// A run read again that is not what it was.
+[[noreturn]] void ReportChanged();
+
 // After PartSummary: the summary's run count against the runs read, the
 // empty line, the closing line and the end of the report.
 void ReadReportTail(int32_t runs);

@@ -8,6 +8,12 @@
 //          the run is compared, its first entry (2) and its count of files
 //          (2); a run has no more groups than files, so the table always
 //          has room
+//
+// A run checked in parts (twincheck/run_parts.cpp) keeps after the notes,
+// for each file of the run, its verdict (1) and group (2), then the group
+// table, for each group it can have its two numbers (4) and the size of its
+// files (8); the entries of its groups' first files and of the part being
+// compared come after them.
 #include "twincheck/run_store.h"
 #include "common/bytes.h"
 #include "common/console.h"
@@ -34,6 +40,9 @@ static HeapBlock RunBlock;
 static uint32_t Notes;      // bytes of notes that outlive their runs, at the start
 static uint32_t Used;       // bytes of notes and entries
 static uint16_t Count;      // entries
+static uint32_t Places;     // in a run checked in parts: its files' verdicts
+static uint32_t Groups;     // ... and its group table; 0 otherwise
+static const uint32_t GroupStride = 4 + 8;
 
 void ReserveRunStore() {
     uint32_t free = LargestFreeBlock();
@@ -53,6 +62,30 @@ void ReleaseRunStore() { HeapRelease(RunBlock); }
 void BeginRun() {
     Used = Notes;
     Count = 0;
+    Groups = 0;
+}
+
+bool BeginParts(uint16_t files) {
+    uint32_t tables = (3 + GroupStride) * (uint32_t)files;
+    // Room for the tables and for one entry of the longest path besides.
+    if (RunBlock.size - Notes < tables + EntryText + ReportLineMost + 255 + TailBytes) return false;
+    Places = Notes;
+    Groups = Places + 3 * (uint32_t)files;
+    Used = Notes + tables;
+    Count = 0;
+    return true;
+}
+
+void SavePlace(uint16_t place, uint8_t verdict, uint16_t group) {
+    uint8_t at[3] = {verdict, (uint8_t)group, (uint8_t)(group >> 8)};
+    HeapWrite(RunBlock, Places + 3 * (uint32_t)place, at, 3);
+}
+
+RunFile LoadPlace(uint16_t place) {
+    uint8_t at[3];
+    HeapRead(RunBlock, Places + 3 * (uint32_t)place, at, 3);
+    RunFile file = {at[0], Load16(at + 1), 0, 0};
+    return file;
 }
 
 uint16_t RunFileCount() { return Count; }
@@ -125,16 +158,59 @@ void LoadRunPath(uint16_t index, ShortString& path) {
     HeapRead(RunBlock, from, path.chars, path.length);
 }
 
+static uint32_t GroupAt(uint16_t group) {
+    return Groups != 0 ? Groups + GroupStride * (uint32_t)(group - 1) : IndexAt((uint16_t)(group - 1)) + 4;
+}
+
+void SaveGroupBytes(uint16_t group, uint32_t low, uint32_t high) {
+    if (Groups == 0) return;
+    uint8_t at[8];
+    Store32(at, low);
+    Store32(at + 4, high);
+    HeapWrite(RunBlock, GroupAt(group) + 4, at, 8);
+}
+
+void LoadGroupBytes(uint16_t group, uint32_t& low, uint32_t& high) {
+    uint8_t at[8];
+    HeapRead(RunBlock, GroupAt(group) + 4, at, 8);
+    low = Load32(at);
+    high = Load32(at + 4);
+}
+
 static uint16_t LoadGroupValue(uint16_t group, uint16_t which) {
     uint8_t at[2];
-    HeapRead(RunBlock, IndexAt((uint16_t)(group - 1)) + 4 + which, at, 2);
+    HeapRead(RunBlock, GroupAt(group) + which, at, 2);
     return Load16(at);
 }
 
 static void SaveGroupValue(uint16_t group, uint16_t which, uint16_t value) {
     uint8_t at[2];
     Store16(at, value);
-    HeapWrite(RunBlock, IndexAt((uint16_t)(group - 1)) + 4 + which, at, 2);
+    HeapWrite(RunBlock, GroupAt(group) + which, at, 2);
+}
+
+void KeepGroupFirsts(uint16_t from) {
+    uint8_t entry[EntryText + ReportLineMost + 255];
+    uint16_t kept = from;
+    uint32_t to = from < Count ? EntryAt(from) : Used;
+    for (uint16_t i = from; i < Count; i++) {
+        uint32_t at = EntryAt(i);
+        HeapRead(RunBlock, at, entry, EntryText);
+        uint16_t group = Load16(entry + EntryGroup);
+        if (group == 0 || LoadGroupFirst(group) != i) continue;
+        uint16_t length = (uint16_t)(EntryText + Load16(entry + EntryLineLength) +
+                                     (entry[EntryPathStored] != 0 ? entry[EntryPathLength] : 0));
+        HeapRead(RunBlock, at, entry, length);
+        HeapWrite(RunBlock, to, entry, length);
+        uint8_t offset[4];
+        Store32(offset, to);
+        HeapWrite(RunBlock, IndexAt(kept), offset, 4);
+        SaveGroupFirst(group, kept);
+        to += length;
+        kept++;
+    }
+    Used = to;
+    Count = kept;
 }
 
 uint16_t LoadGroupFirst(uint16_t group) { return LoadGroupValue(group, 0); }

@@ -42,6 +42,19 @@ void LoadRunPath(uint16_t index, ShortString& path);
 // While the run is compared, two numbers for each of its groups, numbered
 // from 1 up to the files of the run: the entry of its first file, and how
 // many files it holds.
+// A run too large for the store is checked in parts: for each of its files
+// a verdict and a group are kept by its place in the run, and a group table
+// for as many groups; false when even these do not fit. BeginRun ends it.
+bool BeginParts(uint16_t files);
+void SavePlace(uint16_t place, uint8_t verdict, uint16_t group);
+RunFile LoadPlace(uint16_t place);
+// Of the entries from from on, keeps those that are their group's first,
+// moved down in their order, and gives the groups their new places.
+void KeepGroupFirsts(uint16_t from);
+// The size of a group's files, kept for a run checked in parts alone.
+void SaveGroupBytes(uint16_t group, uint32_t low, uint32_t high);
+void LoadGroupBytes(uint16_t group, uint32_t& low, uint32_t& high);
+
 uint16_t LoadGroupFirst(uint16_t group);
 void SaveGroupFirst(uint16_t group, uint16_t index);
 uint16_t LoadGroupSize(uint16_t group);

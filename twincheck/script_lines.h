@@ -13,6 +13,7 @@ struct ScriptFile {
     DriveKind kind;
     HostName host;
     HostName inside;
+    uint32_t identity;  // FileIdentity
 };
 
 struct ScriptTotals {

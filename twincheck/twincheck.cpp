@@ -12,6 +12,7 @@
 #include "twincheck/removal_script.h"
 #include "twincheck/report_reader.h"
 #include "twincheck/resolve.h"
+#include "twincheck/run_parts.h"
 #include "twincheck/run_store.h"
 #include "twincheck/verdicts.h"
 
@@ -32,6 +33,7 @@ enum RunRead : uint8_t { RunToCompare, RunWritten, NoMoreRuns };
 // drive as it comes. A run too large for the store is written unchecked.
 static RunRead ReadRun(int32_t number) {
     BeginRun();
+    MarkRunStart();
     ReportLine line;
     RunFile file;
     ShortString found;
@@ -45,7 +47,7 @@ static RunRead ReadRun(int32_t number) {
             if (ScriptWanted)
                 PassOverRunUnchecked();
             else
-                WriteRunUnchecked(number, line);
+                CheckRunInParts(number, line);
             return RunWritten;
         }
     }

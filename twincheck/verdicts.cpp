@@ -58,12 +58,9 @@ static void WriteVerdict(const RunFile& file) {
     Put(text);
 }
 
-void WriteRunVerdicts(int32_t number) {
-    uint16_t groups;
-    Outcome outcome = RunOutcome(groups);
-    RunsChecked++;
-    if (outcome == OutcomeConfirmed) RunsConfirmed++;
-    if (outcome == OutcomeGroups) RunsGrouped++;
+static const char TooLargeText[] = ": split, too large for the memory free";
+
+static void WriteOutcome(int32_t number, Outcome outcome, uint16_t groups) {
     Put("Run ");
     PutNumber(number);
     if (outcome == OutcomeConfirmed) Put(": confirmed");
@@ -74,6 +71,15 @@ void WriteRunVerdicts(int32_t number) {
         Put(" groups");
     }
     EndLine();
+}
+
+void WriteRunVerdicts(int32_t number) {
+    uint16_t groups;
+    Outcome outcome = RunOutcome(groups);
+    RunsChecked++;
+    if (outcome == OutcomeConfirmed) RunsConfirmed++;
+    if (outcome == OutcomeGroups) RunsGrouped++;
+    WriteOutcome(number, outcome, groups);
     ReportLine line;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         WriteVerdict(LoadRunFile(i));
@@ -95,7 +101,7 @@ void WriteRunUnchecked(int32_t number, const ReportLine& line) {
     RunsChecked++;
     Put("Run ");
     PutNumber(number);
-    Put(": split, too large for the memory free");
+    Put(TooLargeText);
     EndLine();
     ReportLine stored;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
@@ -105,6 +111,40 @@ void WriteRunUnchecked(int32_t number, const ReportLine& line) {
     WriteUnchecked(line);
     uint32_t low, high;
     while (ReadReportPart(stored, low, high) == PartFile) WriteUnchecked(stored);
+    EndLine();
+}
+
+void WriteRunOfParts(int32_t number, uint16_t files) {
+    uint16_t groups = 0;
+    Outcome outcome = OutcomeConfirmed;
+    bool unchecked = false;
+    for (uint16_t place = 0; place < files; place++) {
+        RunFile file = LoadPlace(place);
+        if (file.verdict != VerdictAlike) outcome = OutcomeSplit;
+        if (file.verdict == VerdictUnchecked) unchecked = true;
+        if (file.group > groups) groups = file.group;
+    }
+    if (outcome != OutcomeSplit && groups > 1) outcome = OutcomeGroups;
+    RunsChecked++;
+    if (outcome == OutcomeConfirmed) RunsConfirmed++;
+    if (outcome == OutcomeGroups) RunsGrouped++;
+    if (unchecked) {
+        Put("Run ");
+        PutNumber(number);
+        Put(TooLargeText);
+        EndLine();
+    } else {
+        WriteOutcome(number, outcome, groups);
+    }
+    ReportLine line;
+    uint32_t low, high;
+    for (uint16_t place = 0; place < files; place++) {
+        if (ReadReportPart(line, low, high) != PartFile) ReportChanged();
+        WriteVerdict(LoadPlace(place));
+        ConsoleWrite(line.chars, line.length);
+        EndLine();
+    }
+    if (ReadReportPart(line, low, high) != PartRunEnd) ReportChanged();
     EndLine();
 }
 

@@ -14,4 +14,6 @@ void WriteRunVerdicts(int32_t number);
 // A run too large to check: its files in the store, then line, the first
 // that did not fit, then the rest of the run's lines as they are read.
 void WriteRunUnchecked(int32_t number, const ReportLine& line);
+// A run checked in parts: its verdicts by place, its lines read again.
+void WriteRunOfParts(int32_t number, uint16_t files);
 void WriteSummary();

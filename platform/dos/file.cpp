@@ -59,9 +59,9 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     return FileDone;
 }
 
-// The blocks of a comparison: 36 sectors, what the program's segment can
+// The blocks of a comparison: 32 sectors, what the program's segment can
 // spare beside its code.
-alignas(4) static uint8_t BlockSpace[18432];
+alignas(4) static uint8_t BlockSpace[16384];
 
 uint8_t* FileBlockSpace(uint32_t& bytes) {
     bytes = sizeof BlockSpace;

@@ -13,6 +13,8 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) 
     return DriveDos;
 }
 
+uint32_t FileIdentity(const ShortString&) { return 0; }
+
 void ProgramHostName(HostName& name) { StoreName(name, "TWINCHEC", 8); }
 
 uint16_t HostArgumentCount() { return ArgumentCount(); }

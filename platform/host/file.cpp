@@ -109,7 +109,7 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
 // Four megabytes: 128 KiB or more for each file of a comparison, in one
 // block of the system's that is touched only as far as the reads go.
 static const uint32_t BlockSpaceBytes = 4u << 20;
-alignas(8) static uint8_t SmallSpace[18432];
+alignas(8) static uint8_t SmallSpace[16384];
 
 uint8_t* FileBlockSpace(uint32_t& bytes) {
     static uint8_t* space = (uint8_t*)malloc(BlockSpaceBytes);

@@ -42,4 +42,13 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) 
     return DriveFolder;
 }
 
+uint32_t FileIdentity(const ShortString& path) {
+    Drive drive;
+    DosPath split;
+    if (!DriveOfPath(path, drive, split) || drive.kind != DriveOnImage) return 0;
+    uint16_t code;
+    const FatListed* entry = FatEntryOf(*(FatVolume*)drive.served, split, code);
+    return entry != nullptr ? entry->cluster : 0;
+}
+
 void ProgramHostName(HostName& name) { StoreName(name, ProgramFile()); }

@@ -271,6 +271,9 @@ def run_removal(table, case, binary, twinseek, wine=None):
     mount = {l: p + (":\\" + bases[l].decode()[:-1].replace("/", "\\") if bases[l] else "") for l, p in drives.items()}
     env["DOS_DRIVES"] = ";".join("%s=%s" % (l, p) for l, p in mount.items())
     before = {l: drive_files(p) for l, p in drives.items()}
+    # An image that fsck.fat finds at fault already (cross-linked on
+    # purpose) is not asked to be clean after.
+    dirty = {p for p in drives.values() if not os.path.isdir(p) and fsck_problems(p)}
     seek_env = env
     if check_drives != seek_drives:
         seek_env = dict(env, DOS_DRIVES=";".join(
@@ -330,7 +333,7 @@ def run_removal(table, case, binary, twinseek, wine=None):
                                                  "was removed" if inside not in after else "was changed"))
         for inside in set(after) - set(expected[letter]):
             problems.append("%s:\\%s is new" % (letter, inside.decode("latin-1")))
-        if not os.path.isdir(path):
+        if not os.path.isdir(path) and path not in dirty:
             problems += fsck_problems(path)
     for letter, inside in removed:
         if inside not in before.get(letter, {}):
