@@ -243,6 +243,7 @@ static uint16_t LiveFirst(uint16_t group, uint32_t low, uint32_t high) {
 // The files of one size, from the entry from on, against the groups from
 // firstGroup on.
 static void CompareSize(uint16_t from, uint32_t low, uint32_t high, uint16_t firstGroup) {
+    SparePool();
     for (;;) {
         while (from < RunFileCount() && !Pending(LoadRunFile(from), low, high)) from++;
         if (from == RunFileCount()) return;
@@ -335,7 +336,6 @@ uint8_t* SparePool() {
 }
 
 void CompareRun() {
-    SparePool();
     GroupCount = 0;
     for (uint16_t i = 0; i < RunFileCount(); i++) {
         RunFile file = LoadRunFile(i);
