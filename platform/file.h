@@ -15,12 +15,45 @@ enum FileStatus : uint8_t {
     FileUnreadable = 3,  // refused, a damaged file or disk, any other failure
 };
 
+// What tells one file from another, whatever name reached it: two opens of
+// one file give the same identity, by any drive letter, link or spelling of
+// its path. kind 0: nothing known, apart from every file.
+enum : uint8_t { IdentityUnknown, IdentityHost, IdentityFat, IdentityDosEntry, IdentityDosName };
+
+struct FileIdentity {
+    uint8_t kind;
+    uint32_t medium[4];  // the host volume, the image or the disk that holds it
+    uint32_t entry[3];   // the file there: inode or file index, or its directory entry's place
+    // FAT: the cluster where its chain ends, which every chain that meets it
+    // shares; 0 when it has none.
+    uint32_t chain;
+};
+
+enum FileKinship : uint8_t {
+    FilesApart,        // two files, or nothing known of them
+    FilesOne,          // one file by two names
+    FilesCrossLinked,  // two directory entries whose cluster chains meet
+};
+
+inline FileKinship KinshipOf(const FileIdentity& a, const FileIdentity& b) {
+    if (a.kind == IdentityUnknown || a.kind != b.kind) return FilesApart;
+    for (int i = 0; i < 4; i++)
+        if (a.medium[i] != b.medium[i]) return FilesApart;
+    bool one = true;
+    for (int i = 0; i < 3; i++) one = one && a.entry[i] == b.entry[i];
+    if (one) return FilesOne;
+    return a.chain != 0 && a.chain == b.chain ? FilesCrossLinked : FilesApart;
+}
+
 // C linkage: each service a plain symbol, a seam a test's probe wraps at link time.
 extern "C" {
 
 // Opens a file by its DOS path on one of the drives (C:\DIR\NAME.EXT), as
 // the directory searches name it.
 FileStatus FileOpen(const ShortString& path, uint16_t& handle);
+
+// FileOpen, and the identity of the file opened.
+FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity);
 
 // Opens a file named on the command line as the user's shell names it: on
 // DOS a DOS path, on a host a path of the host's own, whatever the drives.
@@ -38,7 +71,7 @@ bool StandardInputIsConsole();
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);
 
 // Memory for the blocks of files read side by side, and its size, at least
-// 16384 bytes, aligned for any record: on DOS a part of the program's
+// 12288 bytes, aligned for any record: on DOS a part of the program's
 // segment; on a host some megabytes where the system has them free, so that
 // each read is large.
 uint8_t* FileBlockSpace(uint32_t& bytes);

@@ -37,7 +37,7 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside);
 // first cluster, which a second directory entry of it, or one cross-linked
 // to it, holds too. 0 where the platform cannot tell (on a folder drive the
 // script's own shell compares the two).
-uint32_t FileIdentity(const ShortString& path);
+uint32_t FileFirstCluster(const ShortString& path);
 
 // How a script calls this program: on DOS by its name, which the PATH
 // finds; on a host by its full path.

@@ -30,7 +30,10 @@ struct SearchRecord {
 extern "C" {
 
 // 0 and the first matching entry, or an error code other than 0 when no
-// entry matches or the path cannot be searched.
+// entry matches or the path cannot be searched; SearchRefused when a
+// directory of the path is there but cannot be listed (a host folder's
+// permissions), so that what it holds is unknown rather than absent.
+enum : uint16_t { SearchRefused = 5 };
 uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record);
 
 // 0 and the next entry of the same search, or an error code at its end.

@@ -52,6 +52,12 @@ void WriteHelp() {
     EndLine();
     Put("differs, is missing, changed, unreadable or not checked).");
     EndLine();
+    Put("\"same file\": the file of an earlier line, by another drive letter, link or");
+    EndLine();
+    Put("spelling: no copy of it. \"cross-linked\": two entries that share clusters, so");
+    EndLine();
+    Put("deleting one damages the other. Neither ever counts as a copy.");
+    EndLine();
     EndLine();
     Put("ERRORLEVEL 0: every run confirmed. 1: some run in groups or split. 2: the");
     EndLine();

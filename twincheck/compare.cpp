@@ -22,7 +22,7 @@
 #include "twincheck/progress.h"
 #include "twincheck/run_store.h"
 
-static const uint8_t SideMost = 32;       // files open at once at most
+static const uint8_t SideMost = 24;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
 static const uint16_t FirstBlock = 4096;
 static const uint8_t BlockGrowth = 4;
@@ -360,6 +360,8 @@ void CompareRun() {
 }
 
 void BeginComparingParts() { GroupCount = 0; }
+
+void RenewGroupFirsts() { RenewFirsts(1); }
 
 void ComparePart(uint16_t from) {
     for (uint16_t i = from; i < RunFileCount(); i++) {

@@ -4,9 +4,9 @@
 #include <stdint.h>
 
 // The blocks of the files read side by side take the platform's block space
-// (platform/file.h): on DOS 32 sectors, which leave the program's one
+// (platform/file.h): on DOS 24 sectors, which leave the program's one
 // segment room for its code beside them; on a host more.
-const uint16_t PoolBytes = 16384;
+const uint16_t PoolBytes = 12288;
 
 void CompareRun();
 
@@ -15,6 +15,9 @@ void CompareRun();
 // from part to part; at the end every file's verdict by its place.
 void BeginComparingParts();
 void ComparePart(uint16_t from);
+// Before a part's entries go: a group whose first file dropped out is led
+// by another of its files in the store, or by none.
+void RenewGroupFirsts();
 // whole: every file was compared; else a file alone so far is not checked.
 void NameGroupsOfParts(uint16_t files, bool whole);
 

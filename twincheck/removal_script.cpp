@@ -205,8 +205,8 @@ static bool OneFile() {
 
 static bool CopyFits(const Note& kept, const Note& copy) {
     if (!ShellNameFile(kept.path, Memory->kept) || !ShellNameFile(copy.path, Memory->copy)) return false;
-    Memory->kept.identity = FileIdentity(kept.path);
-    Memory->copy.identity = FileIdentity(copy.path);
+    Memory->kept.identity = FileFirstCluster(kept.path);
+    Memory->copy.identity = FileFirstCluster(copy.path);
     if (OneFile()) return false;
     Trying = true;
     TooLong = false;

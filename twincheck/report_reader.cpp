@@ -289,6 +289,21 @@ static bool IsPathLine() {
     return true;
 }
 
+// TWINSEEK writes every part of a path as its directory gave it: never an
+// empty part (a doubled backslash, or one at the end), nor "." or "..", which
+// would name one file by a second path.
+static bool PartsWhole() {
+    uint16_t start = 3;
+    for (uint16_t i = 3; i <= Line.length; i++) {
+        if (i < Line.length && Line.chars[i] != '\\') continue;
+        uint16_t n = (uint16_t)(i - start);
+        const char* part = Line.chars + start;
+        if (n == 0 || (n == 1 && part[0] == '.') || (n == 2 && part[0] == '.' && part[1] == '.')) return false;
+        start = (uint16_t)(i + 1);
+    }
+    return true;
+}
+
 static void ReadSummary() {
     uint16_t at = 0;
     int32_t files;
@@ -327,6 +342,7 @@ ReportPart ReadReportPart(ReportLine& path, uint32_t& sizeLow, uint32_t& sizeHig
         ReadSummary();
         return PartSummary;
     }
+    if (!PartsWhole()) NotAReport();
     path.length = Line.length;
     for (uint16_t i = 0; i < Line.length; i++) path.chars[i] = Line.chars[i];
     ReadWholeLine();

@@ -26,6 +26,7 @@ static const ReportLine* Line;
 static uint32_t WantLow, WantHigh;
 static bool CheckTaken;          // several names fit: pass over those taken
 static uint16_t Matches;         // names found that fit a reading
+static bool Refused;             // a directory on the way could not be listed
 static Rank Best;
 static ShortString BestPath;
 
@@ -76,7 +77,9 @@ static void SearchFiles(const ShortString& dir) {
     bool sole = ReadingCount == 1 && !HasQuestion(NameStart, Line->length);
     uint16_t before = Matches;
     SearchRecord found;
-    for (uint16_t code = FindFirst(pattern, AttrHidden | AttrSystem, found); code == 0; code = FindNext(found)) {
+    uint16_t code = FindFirst(pattern, AttrHidden | AttrSystem, found);
+    if (code == SearchRefused) Refused = true;
+    for (; code == 0; code = FindNext(found)) {
         if ((found.attribute & (AttrDirectory | AttrVolume)) != 0) continue;
         if (dir.length + found.name.length > 255) continue;
         for (int k = 0; k < ReadingCount; k++) {
@@ -124,7 +127,9 @@ static void SearchDirectories(const ShortString& dir, uint16_t at) {
     SearchPattern(below, at, end, "", pattern);
     ShortString next;
     SearchRecord found;
-    for (uint16_t code = FindFirst(pattern, AttrDirectory, found); code == 0; code = FindNext(found)) {
+    uint16_t code = FindFirst(pattern, AttrDirectory, found);
+    if (code == SearchRefused) Refused = true;
+    for (; code == 0; code = FindNext(found)) {
         if ((found.attribute & AttrDirectory) == 0) continue;
         if (Equal(found.name, ".") || Equal(found.name, "..")) continue;
         if (!NameFits(Line->chars + at, (uint16_t)(end - at), found.name)) continue;
@@ -158,6 +163,7 @@ static void ReadFlags() {
 
 static void Search() {
     Matches = 0;
+    Refused = false;
     Best = RankNone;
     Clear(BestPath);
     ShortString root;
@@ -187,5 +193,9 @@ void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
         Search();
     }
     Store(found, BestPath);
-    file.verdict = Best >= RankSize ? VerdictToCompare : Best == RankName ? VerdictChanged : VerdictMissing;
+    // Not found where a directory could not be listed: unknown, not gone.
+    file.verdict = Best >= RankSize   ? VerdictToCompare
+                   : Best == RankName ? VerdictChanged
+                   : Refused          ? VerdictUnreadable
+                                      : VerdictMissing;
 }

@@ -9,7 +9,7 @@
 #include "twincheck/run_store.h"
 
 // Fills file.verdict (VerdictToCompare, VerdictChanged, VerdictMissing, or
-// VerdictUnreadable for a path too long to open)
-// and found, the path to open, from the path line and the report's size in
-// file. A file that an earlier line of the run was found as is passed over.
+// VerdictUnreadable for a path too long to open or behind a directory that
+// cannot be listed) and found, the path to open, from the path line and the
+// report's size in file. A file that an earlier line of the run was found as is passed over.
 void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found);

@@ -84,6 +84,7 @@ void CheckRunInParts(int32_t number, const ReportLine& line) {
             RunFile file = LoadRunFile(i);
             SavePlace(PlaceOf(i), file.verdict, file.group);
         }
+        RenewGroupFirsts();
         KeepGroupFirsts(from);
         done = place;
     }

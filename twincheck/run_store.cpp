@@ -7,7 +7,8 @@
 //          (4), then the two numbers of the group of the same number while
 //          the run is compared, its first entry (2) and its count of files
 //          (2); a run has no more groups than files, so the table always
-//          has room
+//          has room; before that, the digest of the entry's file's
+//          identity (4)
 //
 // A run checked in parts (twincheck/run_parts.cpp) keeps after the notes,
 // for each file of the run, its verdict (1) and group (2), then the group
@@ -228,3 +229,23 @@ void NoteOverEntry(uint16_t index, const void* note, uint16_t count) {
 }
 
 void ReadNote(uint32_t at, void* to, uint16_t count) { HeapRead(RunBlock, at, to, count); }
+
+// Tails lie from the block's end down: count of them at once, the last
+// first.
+void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests) {
+    uint8_t at[TailBytes * 32];
+    while (count > 0) {
+        uint16_t n = count < 32 ? count : 32;
+        HeapRead(RunBlock, IndexAt((uint16_t)(from + n - 1)), at, (uint16_t)(TailBytes * n));
+        for (uint16_t i = 0; i < n; i++) digests[i] = Load32(at + TailBytes * (n - 1 - i) + 4);
+        digests += n;
+        from = (uint16_t)(from + n);
+        count = (uint16_t)(count - n);
+    }
+}
+
+void SaveIdentity(uint16_t index, uint32_t digest) {
+    uint8_t at[4];
+    Store32(at, digest);
+    HeapWrite(RunBlock, IndexAt(index) + 4, at, 4);
+}

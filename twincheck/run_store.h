@@ -15,6 +15,8 @@ enum Verdict : uint8_t {
     VerdictAlike,       // the same bytes as the others of its group
     VerdictDiffers,     // bytes unlike those of every other file of the run
     VerdictUnchecked,   // a run too large for the memory free
+    VerdictSameFile,    // the file of an earlier line, by another name: no copy of it
+    VerdictCrossLinked, // a FAT entry whose clusters are also another line's: neither can go
 };
 
 // The fixed part of a file's entry.
@@ -68,3 +70,9 @@ void SaveGroupSize(uint16_t group, uint16_t count);
 uint32_t NoteBytes();
 void NoteOverEntry(uint16_t index, const void* note, uint16_t count);
 void ReadNote(uint32_t at, void* to, uint16_t count);
+
+// Before the run is compared, in the place of its group table: one number
+// for each file, a digest of its identity, 0 where none is known
+// (twincheck/identity.cpp).
+void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests);
+void SaveIdentity(uint16_t index, uint32_t digest);

@@ -8,6 +8,7 @@
 #include "twincheck/command_line.h"
 #include "twincheck/compare.h"
 #include "twincheck/compare_mode.h"
+#include "twincheck/identity.h"
 #include "twincheck/progress.h"
 #include "twincheck/removal_script.h"
 #include "twincheck/report_reader.h"
@@ -79,6 +80,7 @@ void ProgramMain() {
         runs++;
         if (read == RunWritten) continue;
         ProgressRun(runs);
+        FindSameFiles();
         CompareRun();
         if (ScriptWanted)
             NoteRunRemovals();

@@ -43,6 +43,12 @@ void VerdictWords(const RunFile& file, ShortString& text) {
     case VerdictUnchecked:
         Append(text, "not checked");
         break;
+    case VerdictSameFile:
+        Append(text, "same file");
+        break;
+    case VerdictCrossLinked:
+        Append(text, "cross-linked");
+        break;
     default:
         Append(text, "unreadable");
         break;

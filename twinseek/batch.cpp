@@ -122,9 +122,9 @@ void StoreKeptName(uint8_t* at, const ShortString& name) {
     for (int i = 0; i < name.length; i++) at[1 + i] = (uint8_t)name.chars[i];
 }
 
+// A kept file has no place in a search: its state is left as it was.
 void LoadKeptFile(uint8_t attribute, const FileStamp& stamp, uint32_t sizeHigh, const uint8_t* name,
                   SearchRecord& found) {
-    found = {};
     found.attribute = attribute;
     found.dateTime = stamp.DateTime;
     found.size = stamp.Size;

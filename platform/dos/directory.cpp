@@ -24,3 +24,27 @@ uint16_t CurrentDirectory(uint8_t drive, ShortString& path) {
     for (int i = 0; i < 64 && reply[i] != 0; i++) AppendChar(path, reply[i]);
     return 0;
 }
+
+// By the canonical paths of the two roots: a SUBST drive's is the directory
+// it stands for.
+static int RootText(char letter, char canonical[128]) {
+    ShortString root;
+    Clear(root);
+    AppendChar(root, letter);
+    Append(root, ":\\");
+    if (!Truename(root, canonical)) return -1;
+    int n = 0;
+    while (canonical[n] != 0) n++;
+    if (n > 3 && canonical[n - 1] == '\\') canonical[--n] = 0;
+    return n;
+}
+
+DriveKinship KinshipOfDrives(char a, char b) {
+    char first[128], second[128];
+    int n = RootText(a, first), m = RootText(b, second);
+    if (n < 0 || m < 0 || (uint8_t)(a & ~0x20) == (uint8_t)(b & ~0x20)) return DrivesApart;
+    for (int i = 0; i < n; i++)
+        if (i >= m || first[i] != second[i]) return DrivesApart;
+    if (m == n) return DrivesOne;
+    return first[n - 1] == '\\' || second[n] == '\\' ? DriveWithin : DrivesApart;
+}

@@ -35,3 +35,8 @@ void FlushConsole();
 // Passes on what is buffered; false when that write fails.
 bool PassOnConsole();
 void StartArguments();
+
+// The canonical form of a path (60h): upper case, "." and ".." taken out,
+// a SUBST drive turned into the path it stands for. False when DOS refuses
+// the path.
+bool Truename(const ShortString& path, char canonical[128]);

@@ -13,7 +13,7 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) 
     return DriveDos;
 }
 
-uint32_t FileIdentity(const ShortString&) { return 0; }
+uint32_t FileFirstCluster(const ShortString&) { return 0; }
 
 void ProgramHostName(HostName& name) { StoreName(name, "TWINCHEC", 8); }
 

@@ -266,3 +266,43 @@ uint16_t CurrentDirectory(uint8_t drive, ShortString& path) {
     Append(path, ":\\");
     return 0;
 }
+
+static bool SameIdentity(const uint32_t a[4], const uint32_t b[4]) {
+    for (int i = 0; i < 4; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Whether the image folder `inner` ("\\SAME\\DEEP") is `outer` or lies below it.
+static bool BaseWithin(const std::string& outer, const std::string& inner) {
+    if (inner.size() < outer.size()) return false;
+    for (size_t i = 0; i < outer.size(); i++)
+        if (UpperAscii(outer[i]) != UpperAscii(inner[i])) return false;
+    return inner.size() == outer.size() || Separator(inner[outer.size()]);
+}
+
+// Images by the identity of the image file and the folder of it that is the
+// root; folders by the identity of their roots and of the folders above b's.
+DriveKinship KinshipOfDrives(char a, char b) {
+    Drive* first = MountedDrive(a);
+    Drive* second = MountedDrive(b);
+    if (first == nullptr || second == nullptr || first == second || first->kind != second->kind) return DrivesApart;
+    if (first->kind == DriveOnImage) {
+        FatVolume* one = (FatVolume*)first->served;
+        FatVolume* other = (FatVolume*)second->served;
+        if (!one->identified || !other->identified || !SameIdentity(one->identity, other->identity) ||
+            !BaseWithin(first->base, second->base))
+            return DrivesApart;
+        return first->base.size() == second->base.size() ? DrivesOne : DriveWithin;
+    }
+    uint32_t top[4], id[4];
+    if (!HostPathIdentity(first->source, top)) return DrivesApart;
+    std::string path = second->source;
+    if (HostPathIdentity(path, id) && SameIdentity(top, id)) return DrivesOne;
+    for (;;) {
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 == path.size()) return DrivesApart;
+        path.resize(slash == 0 || path[slash - 1] == ':' ? slash + 1 : slash);
+        if (HostPathIdentity(path, id) && SameIdentity(top, id)) return DriveWithin;
+    }
+}

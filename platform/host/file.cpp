@@ -45,10 +45,11 @@ static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& hand
     return FileDone;
 }
 
-static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handle, uint16_t place) {
+static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
+                              FileIdentity* identity) {
     FatVolume* volume = (FatVolume*)served;
     OpenFile& file = Files[place];
-    FileStatus status = FatOpenFile(*volume, path, file.fat);
+    FileStatus status = FatOpenFile(*volume, path, file.fat, identity);
     if (status != FileDone) return status;
     file.kind = OpenFat;
     file.volume = volume;
@@ -56,25 +57,44 @@ static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handl
     return FileDone;
 }
 
-static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place) {
+static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
+                               FileIdentity* identity) {
     std::string host;
     uint8_t attribute;
     if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
-    return OpenOnHost(host, true, handle, place);
+    FileStatus status = OpenOnHost(host, true, handle, place);
+    if (status != FileDone || identity == nullptr) return status;
+    *identity = FileIdentity{};
+    uint32_t id[4];
+    if (HostFileIdentity(Files[place].host, id)) {
+        identity->kind = IdentityHost;
+        identity->medium[0] = id[0];
+        identity->medium[1] = id[1];
+        identity->entry[0] = id[2];
+        identity->entry[1] = id[3];
+    }
+    return FileDone;
 }
 
 // Opening a drive's file, by HostDriveKind.
 static FileStatus (*const OpenOnDrive[HostDriveKinds])(void* served, const DosPath& path, uint16_t& handle,
-                                                   uint16_t place) = {OpenOnImage, OpenOnFolder};
+                                                   uint16_t place, FileIdentity* identity) = {OpenOnImage,
+                                                                                              OpenOnFolder};
 
-FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
+static FileStatus OpenDriveFile(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     Drive drive;
     DosPath split;
     if (!DriveOfPath(path, drive, split)) return FileMissing;
-    return OpenOnDrive[drive.kind](drive.served, split, handle, place);
+    return OpenOnDrive[drive.kind](drive.served, split, handle, place, identity);
+}
+
+FileStatus FileOpen(const ShortString& path, uint16_t& handle) { return OpenDriveFile(path, handle, nullptr); }
+
+FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
+    return OpenDriveFile(path, handle, &identity);
 }
 
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
@@ -109,7 +129,7 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
 // Four megabytes: 128 KiB or more for each file of a comparison, in one
 // block of the system's that is touched only as far as the reads go.
 static const uint32_t BlockSpaceBytes = 4u << 20;
-alignas(8) static uint8_t SmallSpace[16384];
+alignas(8) static uint8_t SmallSpace[12288];
 
 uint8_t* FileBlockSpace(uint32_t& bytes) {
     static uint8_t* space = (uint8_t*)malloc(BlockSpaceBytes);

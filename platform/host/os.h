@@ -54,6 +54,13 @@ intptr_t HostStandardInput();
 // Whether standard input is a terminal (a console on Windows).
 bool HostInputIsConsole();
 
+// The identity of an open host file, or of what a path names: the volume
+// in id[0..1] and the file's number there in id[2..3] (Linux: device and
+// inode; Windows: volume serial number and file index). False when the
+// system does not tell it.
+bool HostFileIdentity(intptr_t file, uint32_t id[4]);
+bool HostPathIdentity(const std::string& path, uint32_t id[4]);
+
 enum HostPathKind { HostMissing, HostPlainFile, HostFolder, HostOther };
 HostPathKind KindOfPath(const std::string& path, std::string& why);
 // A folder's absolute path, links resolved, without a closing '/' unless it

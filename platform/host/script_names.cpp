@@ -42,7 +42,7 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) 
     return DriveFolder;
 }
 
-uint32_t FileIdentity(const ShortString& path) {
+uint32_t FileFirstCluster(const ShortString& path) {
     Drive drive;
     DosPath split;
     if (!DriveOfPath(path, drive, split) || drive.kind != DriveOnImage) return 0;

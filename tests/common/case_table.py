@@ -110,8 +110,15 @@ class Table:
         mounts = []
         for word in text.split():
             letter, _, name = word.partition("=")
+            # NAME/DIR: a directory of it as the drive (IMAGE:\DIR for an image)
+            name, _, below = name.partition("/")
             path = self.drive(name, where)
-            mounts.append("%s=%s" % (letter, windows_path(path) if wine else path))
+            if below and self.sources[name]["kind"] == "folder":
+                path = os.path.join(path, below)
+            path = windows_path(path) if wine else path
+            if below and self.sources[name]["kind"] != "folder":
+                path += ":\\" + below.replace("/", "\\")
+            mounts.append("%s=%s" % (letter, path))
         return ";".join(mounts)
 
     def expected_text(self, case):
@@ -226,6 +233,10 @@ def patch_entry(data, at, fields, where):
             fat_layout.store(data, at + fat_layout.ENTRY_TIME, 2, int(v, 0))
         elif k == "attr":
             data[at + fat_layout.ENTRY_ATTRIBUTE] = int(v, 0)
+        elif k == "name":
+            # The eleven bytes as given, lower case kept: what no DOS writes.
+            base, _, ext = v.partition(".")
+            data[at:at + 11] = (base.ljust(8) + ext.ljust(3)).encode("ascii")
         elif k == "cluster":
             c = cluster_of(data, v, where) if not v[:1].isdigit() else int(v, 0)
             fat_layout.set_entry_cluster(data, at, c)
@@ -431,6 +442,9 @@ def lay_out_folder(desc, out):
                 stamps.append((q, stamp))
         elif kind == "del":
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+        elif kind == "link":
+            # A folder's alone: a second name of the file to=PATH.
+            os.link(os.path.join(out, opts["to"].replace("\\", "/")), p)
     for p, stamp in reversed(stamps):
         if os.path.exists(p):
             t = unix_time(stamp)

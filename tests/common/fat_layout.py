@@ -19,7 +19,9 @@ JUMPS = (0xEB, 0xE9)      # the first byte of a boot sector
 
 # Partition table of a hard disk's first sector.
 PARTITION_TABLE = 446
+PARTITION_TYPE = 4          # 1, within an entry; 0 for none
 PARTITION_FIRST_SECTOR = 8  # 4, within an entry
+SECTOR_SIGNATURE = 510      # 55h AAh, of a boot sector and of a partition table
 DISK_SECTOR = 512
 
 # Directory entry.

@@ -25,7 +25,6 @@ import re
 import shlex
 import shutil
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MKIMAGE = os.path.join(ROOT, "tests", "images", "mkimage.py")
 sys.path.insert(0, os.path.join(ROOT, "tests", "common"))
+import fat_layout as fat  # noqa: E402
 from on_pty import run_on_pty  # noqa: E402
 
 CLOSING = re.compile(
@@ -173,10 +173,11 @@ def partition_offset(image):
     sector (a floppy, or a volume that carries its own partition table), else
     the start of the first partition of the MBR."""
     with open(image, "rb") as f:
-        sector = f.read(512)
-    boot_sector = sector[0] in (0xEB, 0xE9) and sector[11:13] == b"\x00\x02"
-    if not boot_sector and sector[510:512] == b"\x55\xaa" and sector[446 + 4] != 0:
-        return struct.unpack_from("<I", sector, 446 + 8)[0] * 512
+        sector = f.read(fat.DISK_SECTOR)
+    boot_sector = sector[0] in fat.JUMPS and fat.load(sector, fat.BYTES_PER_SECTOR, 2) == fat.DISK_SECTOR
+    signed = sector[fat.SECTOR_SIGNATURE:fat.SECTOR_SIGNATURE + 2] == b"\x55\xaa"
+    if not boot_sector and signed and sector[fat.PARTITION_TABLE + fat.PARTITION_TYPE] != 0:
+        return fat.load(sector, fat.PARTITION_TABLE + fat.PARTITION_FIRST_SECTOR, 4) * fat.DISK_SECTOR
     return 0
 
 

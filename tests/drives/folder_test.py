@@ -205,11 +205,12 @@ CASES = [
     (["cwd", "4"], "cwd 15"),
 ]
 
-# As a user who may not read it, the locked directory finds nothing, and
+# As a user who may not read it, the locked directory finds nothing, its
+# search ends refused (5), not at its end, and
 # says so on standard error ("error:" rows) once.
 UNREADABLE = "error: dirlist: cannot read C:\\locked: Permission denied"
 LOCKED_CASES = [
-    (["find", "C:\\locked\\*.*", "3F"], "end 18 18\n" + UNREADABLE),
+    (["find", "C:\\locked\\*.*", "3F"], "end 5 18\n" + UNREADABLE),
     (["attr", "C:\\locked"], "attr 0 11"),
     (["walk", "C:\\locked\\", "2"], "0 files in 2 walks\n" + UNREADABLE),
 ]

@@ -6,7 +6,8 @@
 // program ends at once with status 99, as one that opens on without end;
 // TWINCHECK_GROWS=DOSPATH=HOSTPATH: at the first read of the file opened as
 // DOSPATH, bytes are added to the end of HOSTPATH, as a program writing to
-// the file while it is read would.
+// the file while it is read would; TWINCHECK_GROWS_OPEN=N: at its Nth open
+// instead of its first.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ REAL(FileClose);
 
 static std::set<uint16_t> Open;
 static std::map<uint16_t, std::string> Growing;  // handle: the host file to add to
+static int GrowingOpens;
 static unsigned long long BytesRead, Opens;
 static bool Started;
 static unsigned long long Tried;
@@ -57,7 +59,9 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
         Opens++;
         const char* grows = getenv("TWINCHECK_GROWS");
         std::string dos(path.chars, path.length);
-        if (grows != nullptr && std::string(grows).compare(0, dos.size() + 1, dos + "=") == 0)
+        const char* at = getenv("TWINCHECK_GROWS_OPEN");
+        if (grows != nullptr && std::string(grows).compare(0, dos.size() + 1, dos + "=") == 0 &&
+            ++GrowingOpens == (at != nullptr ? atoi(at) : 1))
             Growing[handle] = std::string(grows).substr(dos.size() + 1);
     }
     return status;

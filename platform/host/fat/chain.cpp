@@ -43,3 +43,22 @@ uint32_t FatChainRuns(FatVolume& volume, uint32_t first, uint32_t most, std::vec
         for (uint32_t i = 0; i < run.count; i++) Mark(volume, run.first + i, false);
     return walked;
 }
+
+uint32_t FatChainEnd(FatVolume& volume, uint32_t first) {
+    if (volume.seen.empty()) volume.seen.assign(volume.clusterLimit / 64 + 1, 0);
+    std::vector<uint32_t> walked;
+    uint32_t c = first, end = 0;
+    for (; DataCluster(volume, c) && !Marked(volume, c); c = NextCluster(volume, c)) {
+        Mark(volume, c, true);
+        walked.push_back(c);
+        end = c;
+    }
+    if (DataCluster(volume, c)) {
+        size_t k = walked.size();
+        while (k > 0 && walked[k - 1] != c) k--;
+        for (end = c; k < walked.size(); k++)
+            if (walked[k] < end) end = walked[k];
+    }
+    for (uint32_t w : walked) Mark(volume, w, false);
+    return end;
+}

@@ -26,3 +26,9 @@ uint32_t NextCluster(FatVolume& volume, uint32_t cluster);
 // damaged chain can neither hang the walk nor hand over a cluster twice.
 // No link is read past the `most`th cluster. The clusters followed.
 uint32_t FatChainRuns(FatVolume& volume, uint32_t first, uint32_t most, std::vector<FatRun>& runs);
+
+// The cluster where the whole chain from `first` ends: the last before its
+// end mark or a link out of the data clusters; 0 for no chain. Chains that
+// meet share their end; one that loops ends, for every chain run into the
+// loop alike, at the loop's lowest cluster.
+uint32_t FatChainEnd(FatVolume& volume, uint32_t first);

@@ -61,6 +61,7 @@ struct FatListed {
     uint32_t size;
     uint32_t cluster;
     uint32_t directory;  // for a directory, its number once a path has led into it; else ~0
+    uint64_t place;      // where the entry lies in the image: what tells it from its namesakes
 };
 
 // One directory: the fixed root of FAT12 and FAT16, or a cluster chain,
@@ -118,6 +119,10 @@ struct FatVolume {
     std::unordered_map<uint32_t, uint32_t> directoryOfCluster;
     FatTrail trail;
     std::vector<uint64_t> seen;  // marks of a chain being followed (chain.cpp)
+    // The image file's own identity (os.h): two drives of one image hold
+    // the same files.
+    bool identified;
+    uint32_t identity[4];
 };
 
 // The volume of an image; nullptr and the reason when the file holds no
@@ -135,6 +140,8 @@ const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count);
 // or when the file cannot be read there.
 bool FatReadStraight(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
 
+// Where entry `index` of a directory lies in the image; false past its end.
+bool FatEntryPlace(const FatVolume& volume, const FatDirectory& dir, uint32_t index, uint64_t& at);
 // The 32 bytes of entry `index` of a directory, or nullptr past its end or
 // past the end of the image.
 const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index);
@@ -158,5 +165,6 @@ struct FatReading {
     uint64_t runStart;  // the file's byte where that run starts
     bool damaged;
 };
-FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file);
+// With identity, the entry's place and the end of its whole chain too.
+FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file, FileIdentity* identity = nullptr);
 FileStatus FatReadFile(FatVolume& volume, FatReading& file, uint8_t* to, uint32_t count, uint32_t& got);

@@ -11,8 +11,18 @@
 #include "platform/attributes.h"
 #include "platform/host/fat/fat.h"
 
+static void IdentityOf(FatVolume& volume, const FatListed& entry, FileIdentity& identity) {
+    identity = FileIdentity{};
+    if (!volume.identified) return;
+    identity.kind = IdentityFat;
+    for (int i = 0; i < 4; i++) identity.medium[i] = volume.identity[i];
+    identity.entry[0] = (uint32_t)entry.place;
+    identity.entry[1] = (uint32_t)(entry.place >> 32);
+    identity.chain = FatChainEnd(volume, entry.cluster);
+}
+
 // A directory is refused as DOS refuses it (access denied).
-FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file) {
+FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file, FileIdentity* identity) {
     uint16_t code;
     const FatListed* entry = FatEntryOf(volume, path, code);
     if (entry == nullptr) return FileMissing;
@@ -27,6 +37,7 @@ FileStatus FatOpenFile(FatVolume& volume, const DosPath& path, FatReading& file)
         file.runs.clear();
         return FileUnreadable;
     }
+    if (identity != nullptr) IdentityOf(volume, *entry, *identity);
     return FileDone;
 }
 

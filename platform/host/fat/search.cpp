@@ -105,7 +105,9 @@ static std::vector<FatListed>& Listing(FatVolume& volume, uint32_t dir) {
         for (uint32_t i = 0;; i++) {
             const uint8_t* entry = FatEntryAt(volume, directory, i);
             if (entry == nullptr || entry[DIR_Name] == EntryFree) break;
-            if (Listable(entry)) directory.listed.push_back(ListedOf(volume, entry));
+            if (!Listable(entry)) continue;
+            directory.listed.push_back(ListedOf(volume, entry));
+            FatEntryPlace(volume, directory, i, directory.listed.back().place);
         }
     }
     return directory.listed;

@@ -183,6 +183,7 @@ FatVolume* OpenFatImage(const std::string& path, std::string& why) {
     volume->cache.bytes.assign((size_t)CacheBlocks * CacheBlockBytes, 0);
     for (uint64_t& block : volume->cache.block) block = ~0ull;
     volume->usable = true;
+    volume->identified = HostFileIdentity(file, volume->identity);
     if (volume->imageSize < 512 || !LocateVolume(*volume)) {
         delete volume;
         CloseHostFile(file);
@@ -212,16 +213,21 @@ uint32_t FatDirectoryAt(FatVolume& volume, uint32_t cluster) {
     return id;
 }
 
-const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index) {
-    uint64_t at;
+bool FatEntryPlace(const FatVolume& volume, const FatDirectory& dir, uint32_t index, uint64_t& at) {
     if (dir.fixedRoot) {
-        if (index >= volume.rootEntries) return nullptr;
+        if (index >= volume.rootEntries) return false;
         at = volume.rootOffset + (uint64_t)index * SZDIRE;
     } else {
         uint32_t link = index >> volume.entryShift;
-        if (link >= dir.clusters.size()) return nullptr;
+        if (link >= dir.clusters.size()) return false;
         uint32_t within = index & ((1u << volume.entryShift) - 1);
         at = volume.dataOffset + (uint64_t)(dir.clusters[link] - 2) * volume.clusterBytes + (uint64_t)within * SZDIRE;
     }
+    return true;
+}
+
+const uint8_t* FatEntryAt(FatVolume& volume, const FatDirectory& dir, uint32_t index) {
+    uint64_t at;
+    if (!FatEntryPlace(volume, dir, index, at)) return nullptr;
     return FatRead(volume, at, SZDIRE);
 }

@@ -106,7 +106,8 @@ static void TellUnreadable(FolderDrive& drive, FolderListing& listing, const std
     WriteError(line.data(), (unsigned)line.size());
 }
 
-// The listing of the directory that the parts of a DOS path name, or -1.
+// The listing of the directory that the parts of a DOS path name, or -1;
+// -2 when a directory on the way could not be listed.
 static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
     auto known = drive.listingOfPath.find(key);
     if (known != drive.listingOfPath.end()) {
@@ -130,7 +131,7 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
         TellUnreadable(drive, listing, key, i);
         size_t at = FindName(listing, part);
         if (at < listing.dots || at >= listing.entries.size() || !(listing.entries[at].attribute & AttrDirectory))
-            return -1;
+            return listing.failure.empty() ? -1 : -2;
         host = JoinHost(host, listing.entries[at].name);
     }
     uint32_t number = FolderListingOf(drive, host);
@@ -240,7 +241,7 @@ uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, 
     int64_t number = ResolveListing(drive, path.dir);
     if (number < 0) {
         record.state[StateDrive] = 0;
-        return ErrorPathNotFound;
+        return number == -2 ? (uint16_t)SearchRefused : (uint16_t)ErrorPathNotFound;
     }
     uint8_t* state = record.state;
     state[StateMask] = mask;
@@ -256,7 +257,8 @@ uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, 
         IndexNames(listing);
         Store32(state + StateIndex, (uint32_t)IndexHome(listing.byName, FoldedHash(path.name)));
     }
-    return NextMatch(drive, record);
+    uint16_t code = NextMatch(drive, record);
+    return code != 0 && !listing.failure.empty() ? (uint16_t)SearchRefused : code;
 }
 
 uint16_t FolderFindNext(FolderDrive& drive, SearchRecord& record) { return NextMatch(drive, record); }
@@ -279,9 +281,9 @@ uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host
     int64_t number = ResolveListing(drive, path.dir);
     if (number < 0) return ErrorPathNotFound;
     FolderListing& listing = *drive.listings[number];
+    // A host name may hold "*" or "?": here they stand for themselves.
     size_t at = FindName(listing, path.name);
-    if (path.name.empty() || path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size())
-        return ErrorFileNotFound;
+    if (path.name.empty() || at >= listing.entries.size()) return ErrorFileNotFound;
     attribute = listing.entries[at].attribute;
     host = JoinHost(listing.host, listing.entries[at].name);
     return 0;

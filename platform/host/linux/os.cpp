@@ -185,6 +185,27 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 
 intptr_t HostStandardInput() { return 0; }
 
+static void IdentityOf(const struct stat& st, uint32_t id[4]) {
+    id[0] = (uint32_t)st.st_dev;
+    id[1] = (uint32_t)((uint64_t)st.st_dev >> 32);
+    id[2] = (uint32_t)st.st_ino;
+    id[3] = (uint32_t)((uint64_t)st.st_ino >> 32);
+}
+
+bool HostFileIdentity(intptr_t file, uint32_t id[4]) {
+    struct stat st;
+    if (fstat((int)file, &st) != 0) return false;
+    IdentityOf(st, id);
+    return true;
+}
+
+bool HostPathIdentity(const std::string& path, uint32_t id[4]) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    IdentityOf(st, id);
+    return true;
+}
+
 bool HostInputIsConsole() { return isatty(0) != 0; }
 
 HostPathKind KindOfPath(const std::string& path, std::string& why) {

@@ -175,6 +175,26 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
 
 intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); }
 
+bool HostFileIdentity(intptr_t file, uint32_t id[4]) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle((HANDLE)file, &info)) return false;
+    id[0] = info.dwVolumeSerialNumber;
+    id[1] = 0;
+    id[2] = info.nFileIndexLow;
+    id[3] = info.nFileIndexHigh;
+    return true;
+}
+
+// A folder opens too, for its identity alone (backup semantics).
+bool HostPathIdentity(const std::string& path, uint32_t id[4]) {
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool known = HostFileIdentity((intptr_t)h, id);
+    CloseHandle(h);
+    return known;
+}
+
 // A console has a mode; NUL, a file and a pipe have none.
 bool HostInputIsConsole() {
     DWORD mode;
