@@ -18,7 +18,7 @@ enum FileStatus : uint8_t {
 // What tells one file from another, whatever name reached it: two opens of
 // one file give the same identity, by any drive letter, link or spelling of
 // its path. kind 0: nothing known, apart from every file.
-enum : uint8_t { IdentityUnknown, IdentityHost, IdentityFat, IdentityDosEntry, IdentityDosName };
+enum : uint8_t { IdentityUnknown, IdentityHost, IdentityFat, IdentityDosName };
 
 struct FileIdentity {
     uint8_t kind;
