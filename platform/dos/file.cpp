@@ -66,20 +66,30 @@ bool StandardInputIsConsole() {
 
 // A device such as the console hands over a line at a time: read on until
 // it has no more, so that fewer bytes than asked mean the end.
-FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     got = 0;
     while (got < count) {
+        uint32_t left = count - got;
         DosRegisters r{};
         r.ax = 0x3F00;
         r.bx = handle;
-        r.cx = (uint16_t)(count - got);
+        r.cx = left < 0xFE00 ? (uint16_t)left : 0xFE00;
         r.dx = (uint16_t)(Near(to) + got);
         Dos(r);
         if (r.carry) return FileUnreadable;
         if (r.ax == 0) break;
-        got = (uint16_t)(got + r.ax);
+        got += r.ax;
     }
     return FileDone;
+}
+
+// The blocks of a comparison: 24 sectors, what the program's segment can
+// spare beside its code.
+alignas(4) static uint8_t BlockSpace[12288];
+
+uint8_t* FileBlockSpace(uint32_t& bytes) {
+    bytes = sizeof BlockSpace;
+    return BlockSpace;
 }
 
 void FileClose(uint16_t handle) {
