@@ -18,7 +18,7 @@ enum FileStatus : uint8_t {
 // What tells one file from another, whatever name reached it: two opens of
 // one file give the same identity, by any drive letter, link or spelling of
 // its path. kind 0: nothing known, apart from every file.
-enum : uint8_t { IdentityUnknown, IdentityHost, IdentityFat, IdentityDosEntry, IdentityDosName };
+enum : uint8_t { IdentityUnknown, IdentityHost, IdentityFat, IdentityDosName };
 
 struct FileIdentity {
     uint8_t kind;
@@ -68,7 +68,13 @@ bool StandardInputIsConsole();
 
 // Reads up to count bytes from where the last read ended into the caller's
 // memory; got is the number read, less than count only at the file's end.
-FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got);
+FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);
+
+// Memory for the blocks of files read side by side, and its size, at least
+// 12288 bytes, aligned for any record: on DOS a part of the program's
+// segment; on a host some megabytes where the system has them free, so that
+// each read is large.
+uint8_t* FileBlockSpace(uint32_t& bytes);
 
 void FileClose(uint16_t handle);
 

@@ -8,6 +8,13 @@
 // found so far is read again beside the next files; where the groups
 // themselves are more than the handles, each further file is read beside
 // the groups' first files a window at a time.
+//
+// The blocks share the platform's block space (on DOS PoolBytes, on a host
+// megabytes). The first block of each file is what it is on DOS, small: a
+// file that differs at all mostly differs there. Then the block grows four
+// times a round up to the file's share of the space, so a file that differs
+// later reads at most a few times the bytes it must, and one that matches
+// is read in few large reads.
 #include "twincheck/compare.h"
 #include "platform/file.h"
 #include "platform/search.h"
@@ -17,14 +24,15 @@
 
 static const uint8_t SideMost = 24;       // files open at once at most
 static const uint16_t BlockStep = 512;    // blocks are whole sectors
-// The first block is small: files that differ at all mostly differ there.
 static const uint16_t FirstBlock = 4096;
+static const uint8_t BlockGrowth = 4;
 static const uint8_t NoClass = 0xFF;      // a file that has left the comparison
 static const uint16_t NoFile = 0xFFFF;
 
 static_assert(PoolBytes / SideMost >= BlockStep, "every file read side by side has a block of a sector or more");
 
-alignas(4) static uint8_t Pool[PoolBytes];
+static uint8_t* Pool;  // the blocks of the files read side by side
+static uint32_t PoolSize;
 // How many files the platform lets the program open at once; lowered for
 // good when it refuses one.
 static uint8_t HandlesMost = SideMost;
@@ -111,7 +119,7 @@ static uint8_t ShortReadVerdict(const Slot& slot) {
 static void CheckEnds(const bool* whole) {
     for (uint8_t i = 0; i < SlotCount; i++) {
         if (!whole[i] || Slots[i].klass == NoClass) continue;
-        uint16_t got = 0;
+        uint32_t got = 0;
         FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * BlockStep, 1, got);
         if (status != FileDone) Drop(Slots[i], VerdictUnreadable);
         else if (got != 0) Drop(Slots[i], VerdictChanged);
@@ -119,9 +127,12 @@ static void CheckEnds(const bool* whole) {
 }
 
 static void ReadSideBySide(uint32_t low, uint32_t high) {
-    uint16_t block = (uint16_t)(PoolBytes / SlotCount);
-    block = (uint16_t)(block - block % BlockStep);
-    uint16_t step = block < FirstBlock ? block : FirstBlock;
+    uint32_t block = PoolSize / SlotCount;
+    block -= block % BlockStep;
+    uint32_t step = PoolBytes / SlotCount;
+    step -= step % BlockStep;
+    if (step > FirstBlock) step = FirstBlock;
+    if (step > block) step = block;
     bool reading[SideMost] = {};
     bool leader[SideMost];
     uint8_t next[SideMost];
@@ -132,11 +143,11 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             any = any || reading[i];
         }
         if (!any) return;
-        uint16_t count = high == 0 && low < step ? (uint16_t)low : step;
-        step = block;
+        uint32_t count = high == 0 && low < step ? low : step;
+        step = block / BlockGrowth < step ? block : step * BlockGrowth;
         for (uint8_t i = 0; i < SlotCount; i++) {
             if (!reading[i]) continue;
-            uint16_t got = 0;
+            uint32_t got = 0;
             FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
             ProgressRead(got);
             if (status != FileDone || got != count) {
@@ -232,6 +243,7 @@ static uint16_t LiveFirst(uint16_t group, uint32_t low, uint32_t high) {
 // The files of one size, from the entry from on, against the groups from
 // firstGroup on.
 static void CompareSize(uint16_t from, uint32_t low, uint32_t high, uint16_t firstGroup) {
+    SparePool();
     for (;;) {
         while (from < RunFileCount() && !Pending(LoadRunFile(from), low, high)) from++;
         if (from == RunFileCount()) return;
@@ -318,7 +330,10 @@ static void NameGroups() {
     }
 }
 
-uint8_t* SparePool() { return Pool; }
+uint8_t* SparePool() {
+    if (Pool == nullptr) Pool = FileBlockSpace(PoolSize);
+    return Pool;
+}
 
 void CompareRun() {
     GroupCount = 0;

@@ -3,8 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-// The blocks of the files read side by side: 24 sectors, which leave the
-// DOS program's one segment room for its code beside them.
+// The blocks of the files read side by side take the platform's block space
+// (platform/file.h): on DOS 24 sectors, which leave the program's one
+// segment room for its code beside them; on a host more.
 const uint16_t PoolBytes = 12288;
 
 void CompareRun();

@@ -68,7 +68,7 @@ void CompareNamedFiles() {
     }
     if (KinshipOf(identities[0], identities[1]) != FilesApart) Verdict(CompareDiffer, " are one file");
     for (;;) {
-        uint16_t got[2];
+        uint32_t got[2];
         for (int i = 0; i < 2; i++) {
             FileStatus status = FileRead(handles[i], memory.blocks[i], BlockBytes, got[i]);
             if (status != FileDone) Unreadable(i, status);

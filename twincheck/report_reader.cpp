@@ -84,10 +84,10 @@ void OpenReport(const ShortString& name) {
 static int NextByte() {
     if (InputAt == InputCount) {
         if (InputEnded) return -1;
-        uint16_t got = 0;
+        uint32_t got = 0;
         if (FileRead(Handle, Input, InputBytes, got) != FileDone) Unreadable();
         InputAt = 0;
-        InputCount = got;
+        InputCount = (uint16_t)got;
         if (got == 0) {
             InputEnded = true;
             return -1;

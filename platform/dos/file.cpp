@@ -27,93 +27,18 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
     return FileDone;
 }
 
-// INT 2Fh with AX and BX, clear carry in; ES:DI as it returns them. False
-// when carry is set.
-static bool Multiplex(uint16_t ax, uint16_t bx, uint16_t& segment, uint16_t& offset) {
-    bool carry;
-    asm volatile("pushw %%es\n\t"
-                 "clc\n\t"
-                 "int $0x2f\n\t"
-                 "movw %%es, %%ax\n\t"
-                 "popw %%es"
-                 : "+a"(ax), "+b"(bx), "=D"(offset), "=@ccc"(carry)
-                 :
-                 : "cx", "dx", "si", "memory");
-    segment = ax;
-    return !carry;
-}
-
-static void FarCopy(uint16_t segment, uint16_t offset, uint8_t* to, uint16_t count) {
-    uint32_t si = offset, di = Near(to), cx = count;
-    asm volatile("movw %w3, %%fs\n"
-                 "rep movsb %%fs:(%%si), %%es:(%%di)"
-                 : "+S"(si), "+D"(di), "+c"(cx)
-                 : "r"(segment)
-                 : "memory");
-}
-
-// Fields of a DOS 4+ system file table entry.
-enum {
-    SftDeviceInfo = 0x05,
-    SftFirstCluster = 0x0B,
-    SftDirectorySector = 0x1B,
-    SftDirectoryIndex = 0x1F,
-    SftName = 0x20,
-    SftBytes = 0x2B,
-};
-
-// The system file table entry of a handle (2Fh 1220h, 1216h), where the
-// kernel keeps one: a local file whose entry names the file that the
-// canonical path ends in, and a directory sector. DOSBox, a redirector or
-// a network drive give none that passes.
-static bool SystemFileEntry(uint16_t handle, const char* canonical, uint8_t sft[SftBytes]) {
-    uint16_t segment, offset;
-    if (!Multiplex(0x1220, handle, segment, offset)) return false;
-    uint8_t number;
-    FarCopy(segment, offset, &number, 1);
-    if (number == 0xFF || !Multiplex(0x1216, number, segment, offset)) return false;
-    FarCopy(segment, offset, sft, SftBytes);
-    if ((Load16(sft + SftDeviceInfo) & 0x8080) != 0 || Load32(sft + SftDirectorySector) == 0) return false;
-    int last = 0;
-    for (int i = 0; canonical[i] != 0; i++)
-        if (canonical[i] == '\\') last = i + 1;
-    char fields[11];
-    for (int i = 0; i < 11; i++) fields[i] = ' ';
-    int at = 0;
-    for (int i = last; canonical[i] != 0; i++) {
-        if (canonical[i] == '.') {
-            at = 8;
-            continue;
-        }
-        if (at >= 11) return false;
-        fields[at++] = canonical[i];
-    }
-    for (int i = 0; i < 11; i++)
-        if ((uint8_t)fields[i] != sft[SftName + i]) return false;
-    return true;
-}
-
 static uint32_t NameHash(const char* text, uint32_t basis) {
     uint32_t h = basis;
     for (int i = 0; text[i] != 0; i++) h = (h ^ (uint8_t)text[i]) * 16777619u;
     return h;
 }
 
-// The place of the file's directory entry where the kernel tells it, else
-// its canonical path (two hashes and its length: equal for equal paths).
-static void IdentityOf(uint16_t handle, const ShortString& path, FileIdentity& identity) {
+// By its canonical path (two hashes and its length: equal for equal paths),
+// which sees through SUBST and the spellings of one path.
+static void IdentityOf(const ShortString& path, FileIdentity& identity) {
     identity = FileIdentity{};
     char canonical[128];
     if (!Truename(path, canonical)) return;
-    uint8_t sft[SftBytes];
-    if (SystemFileEntry(handle, canonical, sft)) {
-        identity.kind = IdentityDosEntry;
-        identity.medium[0] = (uint8_t)canonical[0];
-        identity.entry[0] = Load32(sft + SftDirectorySector);
-        identity.entry[1] = sft[SftDirectoryIndex];
-        identity.chain = Load16(sft + SftFirstCluster) >= 2 ? Load16(sft + SftFirstCluster) : 0;
-        return;
-    }
     identity.kind = IdentityDosName;
     identity.entry[0] = NameHash(canonical, 2166136261u);
     identity.entry[1] = NameHash(canonical, 84696351u);
@@ -122,7 +47,7 @@ static void IdentityOf(uint16_t handle, const ShortString& path, FileIdentity& i
 
 FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
     FileStatus status = FileOpen(path, handle);
-    if (status == FileDone) IdentityOf(handle, path, identity);
+    if (status == FileDone) IdentityOf(path, identity);
     return status;
 }
 
@@ -141,20 +66,30 @@ bool StandardInputIsConsole() {
 
 // A device such as the console hands over a line at a time: read on until
 // it has no more, so that fewer bytes than asked mean the end.
-FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     got = 0;
     while (got < count) {
+        uint32_t left = count - got;
         DosRegisters r{};
         r.ax = 0x3F00;
         r.bx = handle;
-        r.cx = (uint16_t)(count - got);
+        r.cx = left < 0xFE00 ? (uint16_t)left : 0xFE00;
         r.dx = (uint16_t)(Near(to) + got);
         Dos(r);
         if (r.carry) return FileUnreadable;
         if (r.ax == 0) break;
-        got = (uint16_t)(got + r.ax);
+        got += r.ax;
     }
     return FileDone;
+}
+
+// The blocks of a comparison: 24 sectors, what the program's segment can
+// spare beside its code.
+alignas(4) static uint8_t BlockSpace[12288];
+
+uint8_t* FileBlockSpace(uint32_t& bytes) {
+    bytes = sizeof BlockSpace;
+    return BlockSpace;
 }
 
 void FileClose(uint16_t handle) {

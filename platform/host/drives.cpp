@@ -12,7 +12,6 @@
 #include "platform/host/fat/fat.h"
 #include "platform/host/folder/folder.h"
 #include "platform/host/host.h"
-#include "platform/host/name_index.h"
 #include "platform/host/os.h"
 #include "platform/search.h"
 
@@ -56,7 +55,6 @@ static const DriveProcedures Kinds[HostDriveKinds] = {
 };
 
 static Drive Drives[26];
-uint64_t EntriesVisited;
 static char CurrentLetter = 'C';
 
 [[noreturn]] static void BadEntry(const std::string& entry, const std::string& why) {

@@ -3,6 +3,8 @@
 // (a folder drive's, found by the drive's own names, or one named on the
 // command line) or standard input, which holds place 0 from the start as
 // handle 0 does on DOS.
+#include <stdlib.h>
+
 #include "platform/file.h"
 #include "platform/host/drives.h"
 #include "platform/host/fat/fat.h"
@@ -119,17 +121,26 @@ uint16_t FileStandardInput() { return 0; }
 
 bool StandardInputIsConsole() { return HostInputIsConsole(); }
 
-FileStatus FileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     got = 0;
     if (handle >= FileHandles) return FileUnreadable;
     OpenFile& file = Files[handle];
-    uint32_t n = 0;
     FileStatus status = FileUnreadable;
-    if (file.kind == OpenFat) status = FatReadFile(*file.volume, file.fat, (uint8_t*)to, count, n);
-    if (file.kind == OpenHost) status = ReadHostReading(file.host, to, count, n);
-    if (file.kind == OpenInput) status = ReadHostReading(HostStandardInput(), to, count, n);
-    got = (uint16_t)n;
+    if (file.kind == OpenFat) status = FatReadFile(*file.volume, file.fat, (uint8_t*)to, count, got);
+    if (file.kind == OpenHost) status = ReadHostReading(file.host, to, count, got);
+    if (file.kind == OpenInput) status = ReadHostReading(HostStandardInput(), to, count, got);
     return status;
+}
+
+// Four megabytes: 128 KiB or more for each file of a comparison, in one
+// block of the system's that is touched only as far as the reads go.
+static const uint32_t BlockSpaceBytes = 4u << 20;
+alignas(8) static uint8_t SmallSpace[12288];
+
+uint8_t* FileBlockSpace(uint32_t& bytes) {
+    static uint8_t* space = (uint8_t*)malloc(BlockSpaceBytes);
+    bytes = space != nullptr ? BlockSpaceBytes : sizeof SmallSpace;
+    return space != nullptr ? space : SmallSpace;
 }
 
 void FileClose(uint16_t handle) {

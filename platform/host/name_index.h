@@ -18,7 +18,7 @@ struct NameIndex {
 // Entries that the drives' searches and look-ups have examined in the run;
 // the drive tests read it (dirlist count) to see that a look-up of one name
 // does not grow with its directory.
-extern uint64_t EntriesVisited;
+inline uint64_t EntriesVisited;
 
 // FNV-1a, one byte at a time: the caller folds what a match ignores; then
 // mixed, as names that differ in one digit are common.

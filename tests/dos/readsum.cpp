@@ -52,7 +52,7 @@ static uint16_t Block(uint16_t n) {
 [[noreturn]] static void ReadAll(uint16_t handle, uint16_t block) {
     uint32_t a = 1, b = 0, total = 0;
     for (;;) {
-        uint16_t got = 0;
+        uint32_t got = 0;
         FileStatus status = FileRead(handle, Buffer, block, got);
         for (uint16_t i = 0; i < got; i++) {
             a = (a + Buffer[i]) % 65521;

@@ -68,8 +68,10 @@ def read_table(path):
             elif kind == "session":
                 words = rest.split()
                 bound = [int(w[6:]) for w in words[1:] if w.startswith("bound=")]
-                drives = dict(w.split("=", 1) for w in words[1:] if not w.startswith("bound="))
-                current = {"name": words[0], "drives": drives, "cases": [], "bound": bound[0] if bound else None}
+                lanes = [w[6:].split(",") for w in words[1:] if w.startswith("lanes=")]
+                drives = dict(w.split("=", 1) for w in words[1:] if not w.startswith(("bound=", "lanes=")))
+                current = {"name": words[0], "drives": drives, "cases": [], "bound": bound[0] if bound else None,
+                           "lanes": lanes[0] if lanes else ("dosbox", "freedos")}
                 sessions[words[0]] = current
             elif kind in ("alone", "before", "run", "full", "break", "check", "pipe", "remove"):
                 if current is None:
@@ -799,6 +801,9 @@ def main():
         raise TableError("no session " + args.session)
     session = sessions[args.session]
     cases = session["cases"]
+    if args.lane not in session["lanes"]:
+        print("skip session %s: the %s lane cannot show what it checks" % (args.session, args.lane))
+        return 77
 
     session_dir = os.path.join(work, "%s-%s" % (args.lane, args.session))
     shutil.rmtree(session_dir, ignore_errors=True)

@@ -75,9 +75,9 @@ static uint8_t Buffer[65535];
 [[noreturn]] static void ReadAll(uint16_t handle, uint16_t block, bool hold) {
     unsigned long total = 0;
     for (bool first = true;; first = false) {
-        uint16_t got = 0;
+        uint32_t got = 0;
         FileStatus status = FileRead(handle, Buffer, block, got);
-        ConsoleWrite((const char*)Buffer, got);
+        ConsoleWrite((const char*)Buffer, (uint16_t)got);
         total += got;
         if (status != FileDone || got < block) {
             FileClose(handle);

@@ -30,7 +30,8 @@ add_test(NAME drives_fat_shrinking
 add_test(NAME drives_fat_mutants
          COMMAND python3 ${DRIVES_TESTS}/mutants_test.py --twinseek $<TARGET_FILE:twinseek> --work ${DRIVES_WORK}/mutants)
 add_test(NAME drives_unreadable
-         COMMAND python3 ${DRIVES_TESTS}/unreadable_test.py --twinseek $<TARGET_FILE:twinseek>)
+         COMMAND python3 ${DRIVES_TESTS}/unreadable_test.py --twinseek $<TARGET_FILE:twinseek>
+                 --twincheck $<TARGET_FILE:twincheck>)
 add_test(NAME drives_files
          COMMAND python3 ${DRIVES_TESTS}/readfile_test.py --readfile $<TARGET_FILE:readfile> --work ${DRIVES_WORK}/files)
 # The same through the Windows program, under wine.

@@ -6,7 +6,12 @@ as an empty one: standard output and the exit status are those of the same
 tree with those directories empty. Permissions bind a user other than root:
 as root, the program runs as nobody.
 
-    unreadable_test.py --twinseek PATH
+    unreadable_test.py --twinseek PATH [--twincheck PATH]
+
+With --twincheck, a report of the tree while it could be read is checked
+once its directories are locked (sub/LOCKED then 711: entered, never
+listed): every file below them is "unreadable", never "missing", and each
+directory met gives its line on standard error.
 """
 
 import argparse
@@ -56,9 +61,34 @@ def lay_out(top, locked):
     os.chmod(top, 0o755)
 
 
+def check_locked_report(work, twinseek, twincheck, runner):
+    """What is wrong with TWINCHECK's verdicts on a report made before the
+    directories were locked; None when nothing is."""
+    tree = os.path.join(work, "checked")
+    lay_out(tree, True)
+    for folder, _ in LOCKS:
+        os.chmod(os.path.join(tree, folder), 0o755)
+    env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + tree)
+    report = subprocess.run([twinseek], env=env, capture_output=True, timeout=120).stdout
+    for folder, mode in LOCKS:
+        os.chmod(os.path.join(tree, folder), 0o711 if folder == "sub/LOCKED" else mode)
+    r = subprocess.run(runner + [twincheck], env=env, input=report, cwd=work, capture_output=True, timeout=120)
+    verdicts = re.findall(rb"\r\n (same [0-9]+|differs|missing|unreadable) +(C:\\[^\r]*)", r.stdout)
+    locked = tuple(b"C:\\" + folder.replace("/", "\\").encode() + b"\\" for folder, _ in LOCKS)
+    wrong = [(v, p) for v, p in verdicts if (v == b"unreadable") != p.startswith(locked)]
+    lines = sorted(r.stderr.decode(errors="replace").splitlines())
+    want = sorted("twincheck: cannot read C:\\%s: Permission denied" % folder.replace("/", "\\")
+                  for folder, _ in LOCKS)
+    if len(verdicts) != len(FILES) or wrong or lines != want or r.returncode != 1:
+        return "verdicts %r, standard error %r, status %d; expected the locked files unreadable, %r" % (
+            wrong or verdicts, lines, r.returncode, want)
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--twinseek", required=True)
+    parser.add_argument("--twincheck")
     args = parser.parse_args()
     runner = []
     if os.geteuid() == 0:
@@ -100,10 +130,17 @@ def main():
                     print("FAIL %s, %s: the report differs from that of the tree with those directories empty"
                           "\n  locked: %r\n  empty:  %r\n  %r" % (mode, what, locked.stdout[-400:],
                                                                   open_tree.stdout[-400:], open_tree.stderr))
+        if args.twincheck:
+            checks += 1
+            problem = check_locked_report(work, args.twinseek, shutil.copy(args.twincheck, work), runner)
+            if problem:
+                failures += 1
+                print("FAIL TWINCHECK: " + problem)
     finally:
-        for folder, _ in LOCKS:
-            if os.path.isdir(os.path.join(top, folder)):
-                os.chmod(os.path.join(top, folder), 0o755)
+        for tree in (top, os.path.join(work, "checked")):
+            for folder, _ in LOCKS:
+                if os.path.isdir(os.path.join(tree, folder)):
+                    os.chmod(os.path.join(tree, folder), 0o755)
         shutil.rmtree(work, ignore_errors=True)
     print("%d checks, %d failed" % (checks, failures))
     return 1 if failures or checks == 0 else 0

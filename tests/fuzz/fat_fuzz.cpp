@@ -16,10 +16,6 @@
 
 #include "platform/host/fat/fat.h"
 
-// The searches count the entries they examine into it; the drives'
-// service, which defines it, is not linked here.
-uint64_t EntriesVisited;
-
 static int Budget;
 static uint32_t ReadBudget;  // bytes of files read from one input, so that each input ends soon
 

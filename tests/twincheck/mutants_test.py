@@ -10,8 +10,9 @@ makes the report refused, never read as one of its lines.
 
 The mutants (seeded, so each run tries the same) are made from TWINSEEK's
 reports of the table's drives: bytes changed, lines dropped, doubled or cut,
-digits of the sizes changed, a zero put before a number, the report cut
-anywhere. Run in the sanitized
+digits of the sizes changed, a zero put before a number, a file of a run
+named twice, the report cut anywhere; a run that names one file twice is
+never confirmed. Run in the sanitized
 build too, so a read past a buffer is a fault.
 """
 import argparse
@@ -31,7 +32,7 @@ ENDS = re.compile(rb"(ELAPSED: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}\r\n|\x07)\Z"
 
 def mutate(report, rng):
     lines = report.split(b"\r\n")
-    kind = rng.randrange(7)
+    kind = rng.randrange(8)
     if kind == 0:
         data = bytearray(report)
         for _ in range(rng.randrange(1, 4)):
@@ -55,6 +56,13 @@ def mutate(report, rng):
         if numbers:
             i = rng.choice(numbers)
             lines[i] = re.sub(rb"(?<=[ ])([0-9])", rb"0\1", lines[i], count=1)
+    elif kind == 6:
+        # a file of a run named twice, as a hand-joined report may
+        paths = [i for i in range(len(lines) - 1) if re.match(rb"[A-Z]:\\", lines[i]) and
+                 re.match(rb" [0-9]+ ", lines[i + 1])]
+        if paths:
+            i = rng.choice(paths)
+            lines[i + 2:i + 2] = lines[i:i + 2]
     else:
         return report[:rng.randrange(len(report))]
     return b"\r\n".join(lines)
@@ -64,7 +72,9 @@ LEADING_ZERO = re.compile(rb"\r\n( 0[0-9]+ [0-9]{2}-[0-9]{2}-[0-9]{2} [0-9:]{8}|
 REFUSED = re.compile(rb"\r\n(Line [0-9]+ is not a line of a TWINSEEK report|The report ends early, after line [0-9]+|"
                      rb"Line [0-9]+ counts [0-9]+ runs, the report lists [0-9]+|TWINSEEK ended before its report: [^\r]*)"
                      rb"\r\n\x07\Z")
-VERDICT = re.compile(rb"\r\n (?:same [0-9]+ *|differs *|missing *|size changed *|unreadable *|not checked *) ([^\r]*)")
+VERDICT = re.compile(rb"\r\n (?:same [0-9]+ *|differs *|missing *|size changed *|unreadable *|not checked *|"
+                     rb"same file *|cross-linked *) ([^\r]*)")
+CONFIRMED = re.compile(rb"\r\nRun [0-9]+: confirmed\r\n(.*?)\r\n\r\n", re.S)
 
 
 def verdict_faults(report, output, status):
@@ -79,6 +89,13 @@ def verdict_faults(report, output, status):
     for path in VERDICT.findall(output):
         if path not in lines:
             faults.append("a verdict for %r, no line of the report" % path)
+    # One file twice in a run is no copy of itself. A line with "?" may stand
+    # for several names, each a file of its own.
+    for block in CONFIRMED.findall(output):
+        paths = [l[15:] for l in block.split(b"\r\n")]
+        twice = {p for p in paths if paths.count(p) > 1 and b"?" not in p}
+        if twice:
+            faults.append("a run confirmed with %r twice" % sorted(twice)[0])
     return faults
 
 

@@ -67,9 +67,9 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
     return status;
 }
 
-FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) WRAPPED(FileRead);
+FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) WRAPPED(FileRead);
 SEAM(FileRead);
-FileStatus ProbeFileRead(uint16_t handle, void* to, uint16_t count, uint16_t& got) {
+FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     auto growing = Growing.find(handle);
     if (growing != Growing.end()) {
         FILE* f = fopen(growing->second.c_str(), "ab");

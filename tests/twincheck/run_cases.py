@@ -29,6 +29,7 @@ from wine import windows_path  # noqa: E402
 WINE_CANNOT = {
     "control-names": "wine lists a Linux name with a control character but opens no path through it",
     "control-dirs": "wine lists a Linux name with a control character but opens no path through it",
+    "wild-names": "a Windows name holds no * or ?",
 }
 
 

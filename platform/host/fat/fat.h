@@ -135,9 +135,10 @@ void CloseFatImage(FatVolume* volume);
 // next read of the volume.
 const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count);
 
-// count bytes of the image at `at` copied to `to` through the cache; false
-// past its end or when the file cannot be read there.
-bool FatCopy(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
+// count bytes of the image at `at` read straight into `to`, past the cache,
+// which keeps the blocks of directories and of the FAT; false past its end
+// or when the file cannot be read there.
+bool FatReadStraight(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to);
 
 // Where entry `index` of a directory lies in the image; false past its end.
 bool FatEntryPlace(const FatVolume& volume, const FatDirectory& dir, uint32_t index, uint64_t& at);

@@ -5,7 +5,9 @@
 // past the image's end) or comes back to a cluster already in it makes the
 // file unreadable, so a damaged chain can neither hang a read nor hand over
 // bytes of some other file as this one's. What lies past the size is not
-// looked at: DOS reads such a file, too.
+// looked at: DOS reads such a file, too. The clusters of a run lie one
+// after the other in the image, so a read takes as much of a run as it asks
+// for at once.
 #include "platform/attributes.h"
 #include "platform/host/fat/fat.h"
 
@@ -61,7 +63,7 @@ FileStatus FatReadFile(FatVolume& volume, FatReading& file, uint8_t* to, uint32_
         uint32_t n = count - got;
         if (n > runBytes - within) n = (uint32_t)(runBytes - within);
         uint64_t place = volume.dataOffset + (uint64_t)(run.first - 2) * volume.clusterBytes + within;
-        if (!FatCopy(volume, place, n, to + got)) {
+        if (!FatReadStraight(volume, place, n, to + got)) {
             file.damaged = true;
             return FileUnreadable;
         }

@@ -47,18 +47,14 @@ const uint8_t* FatRead(FatVolume& volume, uint64_t at, uint32_t count) {
     return within + count <= held ? bytes + within : nullptr;
 }
 
-bool FatCopy(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to) {
+bool FatReadStraight(FatVolume& volume, uint64_t at, uint32_t count, uint8_t* to) {
     if (at > volume.imageSize || volume.imageSize - at < count) return false;
     while (count > 0) {
-        uint32_t within = (uint32_t)(at % CacheBlockBytes);
-        uint32_t n = CacheBlockBytes - within < count ? CacheBlockBytes - within : count;
-        uint32_t held;
-        const uint8_t* bytes = CachedBlock(volume, at / CacheBlockBytes, held);
-        if (within + n > held) return false;
-        memcpy(to, bytes + within, n);
+        int64_t n = ReadHostFile(volume.file, to, count, at);
+        if (n <= 0) return false;
         to += n;
-        at += n;
-        count -= n;
+        at += (uint64_t)n;
+        count -= (uint32_t)n;
     }
     return true;
 }
