@@ -52,11 +52,6 @@ static void AddFile(const ScriptFile& file) {
     }
 }
 
-static void Line(const char* text) {
-    Add(text);
-    EndScriptLine();
-}
-
 void ShellHead(const ScriptTotals& totals) {
     CommentLine("it removes each copy only if cmp -s still finds the same bytes in it as in");
     CommentLine("the file kept (read with mtype on a FAT image: mtools).");
