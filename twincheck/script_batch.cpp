@@ -6,7 +6,7 @@
 // Names are the DOS paths of the report, "%" doubled. COMMAND.COM takes no
 // quotes: a name with a blank or a redirection in it cannot be named, nor
 // can one with a control byte.
-#include "twincheck/script_lines.h"
+#include "twincheck/script_labels.h"
 #include "platform/search.h"
 
 // COMMAND.COM reads at most 127 characters of a line.
@@ -44,21 +44,11 @@ const char* ShellLeftOut(const ScriptFile&, const ScriptFile&) {
     return "Left out, too long a path or line for DOS: ";
 }
 
-static void Line(const char* text) {
-    Add(text);
-    EndScriptLine();
-}
-
 void ShellHead(const ScriptTotals&) {
     CommentLine("it removes a copy only if TWINCHEC /c, in the PATH, finds it the same as the");
     CommentLine("file kept. Run it as DELCOPY for DELCOPY.BAT. A copy that fails the check");
     CommentLine("stays and is told, and the script ends with ERRORLEVEL 1.");
     Line("SET TWINFAIL=");
-}
-
-static void AddLabel(const char* letter, uint32_t n) {
-    Add(letter);
-    AddNumber(0, n);
 }
 
 void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute, uint32_t n) {
@@ -68,9 +58,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute
     AddName(copy.host);
     Add(" >NUL");
     EndScriptLine();
-    Add("IF ERRORLEVEL 1 GOTO ");
-    AddLabel("K", n);
-    EndScriptLine();
+    GotoKeptOnDifference(n);
     // DEL passes over a hidden or system file and cannot remove a
     // read-only one.
     if ((attribute & (AttrReadOnly | AttrHidden | AttrSystem)) != 0) {
@@ -96,18 +84,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t attribute
         AddName(copy.host);
         Add(" GOTO ");
     }
-    AddLabel("N", n);
-    EndScriptLine();
-    Add(":");
-    AddLabel("K", n);
-    EndScriptLine();
-    Add("ECHO Not removed: ");
-    AddName(copy.host);
-    EndScriptLine();
-    Line("SET TWINFAIL=1");
-    Add(":");
-    AddLabel("N", n);
-    EndScriptLine();
+    EndCopyBlock(AddName, copy.host, n);
 }
 
 void ShellTail() {

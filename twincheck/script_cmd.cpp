@@ -7,7 +7,7 @@
 // Names are written in quotes with "%" doubled; with delayed expansion off
 // nothing else in them is read. A long one comes in the \\?\ form, as the
 // platform gives it. A name with a control byte cannot be named.
-#include "twincheck/script_lines.h"
+#include "twincheck/script_labels.h"
 
 const uint16_t ShellLineMost = ScriptLineMost;
 const char ShellLineEnd[] = "\r\n";
@@ -42,11 +42,6 @@ const char* ShellLeftOut(const ScriptFile& kept, const ScriptFile& copy) {
     return "Left out, a name that no line can hold: ";
 }
 
-static void Line(const char* text) {
-    Add(text);
-    EndScriptLine();
-}
-
 void ShellHead(const ScriptTotals&) {
     CommentLine("it removes each copy only if TWINCHECK /c still finds the same bytes in it");
     CommentLine("as in the file kept. Run it by its name in cmd.exe, as DELCOPY for");
@@ -56,11 +51,6 @@ void ShellHead(const ScriptTotals&) {
     // The names are written in UTF-8, as the program has them.
     Line("CHCP 65001 >NUL");
     Line("SET TWINFAIL=0");
-}
-
-static void AddLabel(const char* letter, uint32_t n) {
-    Add(letter);
-    AddNumber(0, n);
 }
 
 void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t, uint32_t n) {
@@ -73,9 +63,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t, uint32_t
     AddName(copy.host);
     Add(" >NUL 2>NUL");
     EndScriptLine();
-    Add("IF ERRORLEVEL 1 GOTO ");
-    AddLabel("K", n);
-    EndScriptLine();
+    GotoKeptOnDifference(n);
     // DEL takes read-only, hidden and system files with /F /A.
     Add("DEL /F /A ");
     AddName(copy.host);
@@ -83,18 +71,7 @@ void ShellCopy(const ScriptFile& kept, const ScriptFile& copy, uint8_t, uint32_t
     Add("IF NOT EXIST ");
     AddName(copy.host);
     Add(" GOTO ");
-    AddLabel("N", n);
-    EndScriptLine();
-    Add(":");
-    AddLabel("K", n);
-    EndScriptLine();
-    Add("ECHO Not removed: ");
-    AddName(copy.host);
-    EndScriptLine();
-    Line("SET TWINFAIL=1");
-    Add(":");
-    AddLabel("N", n);
-    EndScriptLine();
+    EndCopyBlock(AddName, copy.host, n);
 }
 
 void ShellTail() { Line("EXIT /B %TWINFAIL%"); }

@@ -31,6 +31,11 @@ void Add(const char* text);
 void AddNumber(uint32_t high, uint32_t low);
 // Ends the line: written, or only measured while a copy is tried.
 void EndScriptLine();
+// A whole line of text.
+static inline void Line(const char* text) {
+    Add(text);
+    EndScriptLine();
+}
 // Comment text: control bytes shown as "?", so no name ends the comment
 // early, and cut at the shell's longest line.
 void AddCommentText(const char* bytes, uint16_t count);

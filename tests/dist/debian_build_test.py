@@ -17,6 +17,8 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import findings  # noqa: E402
 ACCEPTED = {"initial-upload-closes-no-bugs"}
 
 
@@ -62,10 +64,7 @@ def main():
     print(r.stdout.strip())
     if r.returncode != 0:
         problems.append("the package of dpkg-buildpackage fails the Debian package's checks")
-    for p in problems:
-        print("FAIL " + p)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return findings.finish(problems, "problems")
 
 
 if __name__ == "__main__":

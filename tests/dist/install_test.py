@@ -18,6 +18,8 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import findings  # noqa: E402
 PREFIX = "/opt/twinseek-test"
 with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "dist", "programs.txt"), encoding="ascii") as f:
     PROGRAMS = [line.strip() for line in f if line.strip() and not line.startswith("#")]
@@ -141,10 +143,7 @@ def main():
         if command not in r.stdout.splitlines():
             problems.append("make -n %s PREFIX=/p/q DESTDIR=/d/e runs:\n%s" % (target, r.stdout))
 
-    for p in problems:
-        print("FAIL " + p)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return findings.finish(problems, "problems")
 
 
 if __name__ == "__main__":

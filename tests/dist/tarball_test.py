@@ -18,6 +18,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "common"))
+import findings  # noqa: E402
+
 # What `make test` runs in the unpacked tree: every packaging test but this
 # one, the manual pages, the banner, and a table of each program.
 TESTS = (r"^(dist_(make|dos_zip|freedos_zip|deb|lintian|source|version|fat_copy|windows_zip)|install_tree"
@@ -71,10 +74,7 @@ def main():
         ran = re.findall(r"^\s*\d+/\d+ Test +#\d+: (\S+) ", r.stdout, re.M)
         if "dist_make" not in ran or "install_tree" not in ran:
             problems.append("make test there ran %s" % ran)
-    for p in problems:
-        print("FAIL " + p)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return findings.finish(problems, "problems")
 
 
 if __name__ == "__main__":

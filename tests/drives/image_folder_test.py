@@ -18,6 +18,8 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
+import findings  # noqa: E402
 CLOSING = re.compile(rb" DATE: .*ELAPSED: .*\r\n")
 PARTITION = 63 * 512  # the one partition of an `mbr` disk
 
@@ -76,10 +78,7 @@ def main():
         line = err.decode(errors="replace")
         if (status, out_, line.count("\n")) != (2, b"", 1) or ('"%s"' % entry) not in line or words not in line:
             problems.append("DOS_DRIVES=%s: status %d, %r, %r" % (entry, status, out_[:100], line))
-    for p in problems:
-        print("FAIL " + p)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return findings.finish(problems, "problems")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import case_table  # noqa: E402
+import findings  # noqa: E402
 import run_cases  # noqa: E402
 
 ROWS = ["stamp-stdin", "size-only", "two-drives", "later-image", "flag-names", "control-names", "many-files",
@@ -111,10 +112,7 @@ def main():
             faults.append("%s: %d bytes read, more than the %d of the runs' files" % (name, c["read"], total))
         print("%s: %d bytes read of %d, %d opens" % (name, c["read"], total, c["opens"]))
     faults += grows(a, table)
-    for f in faults:
-        print("FAIL " + f)
-    print("%d faults" % len(faults))
-    return 1 if faults else 0
+    return findings.finish(faults, "faults")
 
 
 if __name__ == "__main__":

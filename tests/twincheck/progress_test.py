@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import case_table  # noqa: E402
+import findings  # noqa: E402
 import run_cases  # noqa: E402
 from on_pty import run_on_pty  # noqa: E402
 
@@ -74,10 +75,7 @@ def main():
         if rest != want or status != piped.returncode:
             faults.append("%s, all on a pty: output or status unlike the piped run's" % name)
         print("%s: %d progress lines" % (name, len(re.findall(SHOWN, shown))))
-    for f in faults:
-        print("FAIL " + f)
-    print("%d faults" % len(faults))
-    return 1 if faults else 0
+    return findings.finish(faults, "faults")
 
 
 if __name__ == "__main__":
