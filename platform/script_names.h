@@ -50,5 +50,5 @@ uint16_t HostArgumentCount();
 bool HostArgument(uint16_t n, HostName& name);
 
 // Opens a file named by the host's name of it (FileOpenNamed for names of
-// any length).
-FileStatus FileOpenHost(const HostName& name, uint16_t& handle);
+// any length), and tells the identity of the file opened.
+FileStatus FileOpenHost(const HostName& name, uint16_t& handle, FileIdentity& identity);

@@ -1,5 +1,8 @@
 // The names come as the shell hands them over, so a host's names with
-// blanks in them reach the comparison whole.
+// blanks in them reach the comparison whole. Two names of one file, or two
+// files that share clusters, are never the same bytes to it: a script that
+// asks before it removes the one would lose the other (a link or a SUBST
+// made after the script was written).
 #include "twincheck/compare_mode.h"
 #include "common/console.h"
 #include "platform/console.h"
@@ -28,11 +31,11 @@ static void PutName(const HostName& name) { ConsoleWrite(name.chars, name.length
     Halt(CompareUnreadable);
 }
 
-[[noreturn]] static void Verdict(uint8_t status) {
+[[noreturn]] static void Verdict(uint8_t status, const char* words) {
     PutName(Names[0]);
     Put(" and ");
     PutName(Names[1]);
-    Put(status == CompareSame ? " hold the same bytes" : " differ");
+    Put(words);
     EndLine();
     Halt(status);
 }
@@ -58,19 +61,21 @@ void CompareNamedFiles() {
         Halt(CompareUnreadable);
     }
     uint16_t handles[2];
+    FileIdentity identities[2];
     for (int i = 0; i < 2; i++) {
-        FileStatus status = FileOpenHost(Names[i], handles[i]);
+        FileStatus status = FileOpenHost(Names[i], handles[i], identities[i]);
         if (status != FileDone) Unreadable(i, status);
     }
+    if (KinshipOf(identities[0], identities[1]) != FilesApart) Verdict(CompareDiffer, " are one file");
     for (;;) {
         uint32_t got[2];
         for (int i = 0; i < 2; i++) {
             FileStatus status = FileRead(handles[i], memory.blocks[i], BlockBytes, got[i]);
             if (status != FileDone) Unreadable(i, status);
         }
-        if (got[0] != got[1] || __builtin_memcmp(memory.blocks[0], memory.blocks[1], got[0]) != 0) Verdict(CompareDiffer);
+        if (got[0] != got[1] || __builtin_memcmp(memory.blocks[0], memory.blocks[1], got[0]) != 0) Verdict(CompareDiffer, " differ");
         if (got[0] < BlockBytes) break;
     }
     for (int i = 0; i < 2; i++) FileClose(handles[i]);
-    Verdict(CompareSame);
+    Verdict(CompareSame, " hold the same bytes");
 }

@@ -21,13 +21,16 @@ static void AddName(const HostName& name) {
     Add("'");
 }
 
-// mtools reads a name's bytes above 7Fh by a code page of its own setting:
-// such a file of an image is not named.
+// mtools reads a name's bytes above 7Fh by a code page of its own setting,
+// and "*", "?" and "[" as a pattern (::/[A].TXT is A.TXT to mdel): such a
+// file of an image is not named.
 bool ShellNameFile(const ShortString& path, ScriptFile& file) {
     file.kind = HostNameOf(path, file.host, file.inside);
     if (file.kind == DriveNone || file.host.length == 0) return false;
-    for (uint16_t i = 0; i < file.inside.length; i++)
-        if ((uint8_t)file.inside.chars[i] >= 0x80) return false;
+    for (uint16_t i = 0; i < file.inside.length; i++) {
+        uint8_t c = (uint8_t)file.inside.chars[i];
+        if (c >= 0x80 || c == '*' || c == '?' || c == '[' || c == ']') return false;
+    }
     return true;
 }
 

@@ -26,10 +26,10 @@ bool HostArgument(uint16_t n, HostName& name) {
     return n >= 1 && n <= ArgumentCount();
 }
 
-FileStatus FileOpenHost(const HostName& name, uint16_t& handle) {
+FileStatus FileOpenHost(const HostName& name, uint16_t& handle, FileIdentity& identity) {
     if (name.length > 255) return FileMissing;
     ShortString text;
     Clear(text);
     AppendBytes(text, name.chars, name.length);
-    return FileOpenNamed(text, handle);
+    return FileOpenIdentified(text, handle, identity);
 }

@@ -57,6 +57,19 @@ static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handl
     return FileDone;
 }
 
+// The identity of a host file open at place.
+static void HostIdentity(uint16_t place, FileIdentity& identity) {
+    identity = FileIdentity{};
+    uint32_t id[4];
+    if (HostFileIdentity(Files[place].host, id)) {
+        identity.kind = IdentityHost;
+        identity.medium[0] = id[0];
+        identity.medium[1] = id[1];
+        identity.entry[0] = id[2];
+        identity.entry[1] = id[3];
+    }
+}
+
 static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
                                FileIdentity* identity) {
     std::string host;
@@ -64,17 +77,8 @@ static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& hand
     if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
     FileStatus status = OpenOnHost(host, true, handle, place);
-    if (status != FileDone || identity == nullptr) return status;
-    *identity = FileIdentity{};
-    uint32_t id[4];
-    if (HostFileIdentity(Files[place].host, id)) {
-        identity->kind = IdentityHost;
-        identity->medium[0] = id[0];
-        identity->medium[1] = id[1];
-        identity->entry[0] = id[2];
-        identity->entry[1] = id[3];
-    }
-    return FileDone;
+    if (status == FileDone && identity != nullptr) HostIdentity(place, *identity);
+    return status;
 }
 
 // Opening a drive's file, by HostDriveKind.
@@ -104,11 +108,13 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
     return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
 }
 
-FileStatus FileOpenHost(const HostName& name, uint16_t& handle) {
+FileStatus FileOpenHost(const HostName& name, uint16_t& handle, FileIdentity& identity) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     if (name.length == 0) return FileMissing;
-    return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+    FileStatus status = OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+    if (status == FileDone) HostIdentity(place, identity);
+    return status;
 }
 
 uint16_t FileStandardInput() { return 0; }

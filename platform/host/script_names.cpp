@@ -27,6 +27,9 @@ DriveKind HostNameOf(const ShortString& path, HostName& name, HostName& inside) 
     if (drive.kind == DriveOnImage) {
         const FatVolume& volume = *(const FatVolume*)drive.served;
         std::string image = ShellPath(drive.source);
+        // mtools reads what follows an "@@" as the volume's offset, and
+        // opens the image's path cut there: another file.
+        if (image.find("@@") != std::string::npos) return DriveImage;
         if (volume.volumeOffset != 0) image += "@@" + std::to_string(volume.volumeOffset);
         // The path as the image holds it: below the folder that a drive of
         // IMAGE:\FOLDER stands for.

@@ -1,8 +1,11 @@
 // Reading a host directory into a listing on Linux, and keeping it: a walk
-// goes over the same directories again and again. The kernel tells of changes in a
-// watched directory (inotify) and raises SIGIO when it does, so a search of
-// an unchanged directory makes no system call at all; a directory that cannot
-// be watched is checked by one stat instead.
+// goes over the same directories again and again. A directory is checked by
+// one stat at each use: its device, inode and times tell whether it changed,
+// unless it changed moments before it was read, within the file system
+// clock's tick. Only such a directory is watched (inotify): the kernel tells
+// of its changes and raises SIGIO when it does, so a search of it makes no
+// system call at all. A tree that nothing changed lately needs no watch, and
+// the program's exit no teardown of one, which costs the kernel milliseconds.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -173,11 +176,10 @@ static FolderEntry EntryOf(const std::string& name, const struct stat& st, bool 
     return entry;
 }
 
-static void ReadListing(FolderListing& listing, bool atRoot) {
+static void ReadEntries(FolderListing& listing, bool atRoot) {
     struct timespec readAt;
     clock_gettime(CLOCK_REALTIME, &readAt);
     listing.identity->stale = false;
-    Watch(listing);
     listing.generation++;
     listing.entries.clear();
     listing.dots = 0;
@@ -234,6 +236,19 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
     closedir(dir);
     std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+}
+
+// A directory watched already is watched again before it is read, so that
+// no change after the reading goes unseen, in a directory put in its place
+// too. One that changed moments before it was read is watched from then on,
+// and read again, watched, at its next use.
+static void ReadListing(FolderListing& listing, bool atRoot) {
+    FolderIdentity& id = *listing.identity;
+    if (id.watch >= 0) Watch(listing);
+    ReadEntries(listing, atRoot);
+    if (listing.settled || !listing.present || id.watch >= 0) return;
+    Watch(listing);
+    if (id.watch >= 0) id.stale = true;
 }
 
 FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
