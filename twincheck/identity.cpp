@@ -6,6 +6,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "twincheck/checker.h"
+#include "twincheck/run_parts.h"
 #include "twincheck/run_store.h"
 
 static const uint16_t DigestBlock = 64;
@@ -31,19 +32,24 @@ static uint32_t Digest(const FileIdentity& id) {
     return h != 0 ? h : 1;
 }
 
-static bool IdentityOf(uint16_t index, FileIdentity& id) {
-    ShortString path;
-    LoadRunPath(index, path);
+static bool IdentityOfPath(const ShortString& path, FileIdentity& id) {
     uint16_t handle;
     if (FileOpenIdentified(path, handle, id) != FileDone) return false;
     FileClose(handle);
     return id.kind != IdentityUnknown;
 }
 
+static bool IdentityOf(uint16_t index, FileIdentity& id) {
+    ShortString path;
+    LoadRunPath(index, path);
+    return IdentityOfPath(path, id);
+}
+
+// By the path found, which a run checked in parts keeps in place of the line.
 static char LetterOf(uint16_t index) {
-    ReportLine line;
-    LoadRunLine(index, line);
-    return line.chars[0];
+    ShortString path;
+    LoadRunPath(index, path);
+    return path.chars[0];
 }
 
 static void PutDrive(char letter) {
@@ -80,32 +86,49 @@ static void Mark(uint16_t index, uint8_t verdict) {
     SaveRunFile(index, file);
 }
 
-void FindSameFiles() {
-    uint16_t count = RunFileCount();
+void FindSameFiles(uint16_t from, uint16_t first) {
     uint32_t digests[DigestBlock];
-    for (uint16_t i = 0; i < count; i++) {
+    for (uint16_t i = from; i < RunFileCount(); i++) {
+        uint16_t place = (uint16_t)(first + (i - from));
         FileIdentity id;
         uint32_t digest = 0;
         if (LoadRunFile(i).verdict == VerdictToCompare && IdentityOf(i, id)) digest = Digest(id);
-        SaveIdentity(i, digest);
+        SaveIdentity(place, digest);
         if (digest == 0) continue;
         bool placed = false;
-        for (uint16_t from = 0; from < i && !placed; from = (uint16_t)(from + DigestBlock)) {
-            uint16_t n = (uint16_t)(i - from < DigestBlock ? i - from : DigestBlock);
-            LoadIdentities(from, n, digests);
+        for (uint16_t at = 0; at < place && !placed; at = (uint16_t)(at + DigestBlock)) {
+            uint16_t n = (uint16_t)(place - at < DigestBlock ? place - at : DigestBlock);
+            LoadIdentities(at, n, digests);
             for (uint16_t k = 0; k < n && !placed; k++) {
                 if (digests[k] != digest) continue;
-                uint16_t j = (uint16_t)(from + k);
+                uint16_t q = (uint16_t)(at + k);
+                uint16_t j = (uint16_t)(from + (q - first));
                 FileIdentity earlier;
-                if (!IdentityOf(j, earlier)) continue;
+                char letter;
+                if (q >= first) {
+                    if (!IdentityOf(j, earlier)) continue;
+                    letter = LetterOf(j);
+                } else {
+                    ShortString path;
+                    if (!PathAtPlace(q, path) || !IdentityOfPath(path, earlier)) {
+                        // An earlier part's file no longer known: this one may be it.
+                        Mark(i, VerdictUnchecked);
+                        placed = true;
+                        continue;
+                    }
+                    letter = path.chars[0];
+                }
                 FileKinship kin = KinshipOf(earlier, id);
                 if (kin == FilesOne) {
                     Mark(i, VerdictSameFile);
-                    TellDrives(LetterOf(j), LetterOf(i));
+                    TellDrives(letter, LetterOf(i));
                     placed = true;
                 } else if (kin == FilesCrossLinked) {
                     Mark(i, VerdictCrossLinked);
-                    Mark(j, VerdictCrossLinked);
+                    if (q >= first)
+                        Mark(j, VerdictCrossLinked);
+                    else
+                        MarkPlaceCrossLinked(q);
                     placed = true;
                 }
             }

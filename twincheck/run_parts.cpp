@@ -9,6 +9,7 @@
 #include "twincheck/run_parts.h"
 #include "twincheck/checker.h"
 #include "twincheck/compare.h"
+#include "twincheck/identity.h"
 #include "twincheck/resolve.h"
 #include "twincheck/run_store.h"
 #include "twincheck/verdicts.h"
@@ -30,6 +31,22 @@ static void ReadRunTo(uint16_t place) {
     ReportLine path;
     uint32_t low, high;
     for (uint16_t p = 0; p < place; p++) NextFile(path, low, high);
+}
+
+bool PathAtPlace(uint16_t place, ShortString& found) {
+    ReadRunTo(place);
+    ReportLine path;
+    RunFile file;
+    NextFile(path, file.sizeLow, file.sizeHigh);
+    FindRunFile(path, file, found);
+    return file.verdict == VerdictToCompare;
+}
+
+void MarkPlaceCrossLinked(uint16_t place) {
+    RunFile file = LoadPlace(place);
+    if (file.verdict == VerdictToCompare && file.group != 0)
+        SaveGroupSize(file.group, (uint16_t)(LoadGroupSize(file.group) - 1));
+    SavePlace(place, VerdictCrossLinked, 0);
 }
 
 static void WriteUncheckedAgain(int32_t number) {
@@ -79,9 +96,13 @@ void CheckRunInParts(int32_t number, const ReportLine& line) {
             whole = false;
             break;
         }
+        FindSameFiles(from, done);
         ComparePart(from);
         for (uint16_t i = 0; i < RunFileCount(); i++) {
             RunFile file = LoadRunFile(i);
+            // A group's first file, once found cross-linked, stays in the
+            // store to lead its group, but keeps its verdict.
+            if (i < from && LoadPlace(PlaceOf(i)).verdict == VerdictCrossLinked) continue;
             SavePlace(PlaceOf(i), file.verdict, file.group);
         }
         RenewGroupFirsts();

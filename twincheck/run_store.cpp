@@ -11,7 +11,8 @@
 //          identity (4)
 //
 // A run checked in parts (twincheck/run_parts.cpp) keeps after the notes,
-// for each file of the run, its verdict (1) and group (2), then the group
+// for each file of the run, its verdict (1), group (2) and the digest of
+// its identity (4), then the group
 // table, for each group it can have its two numbers (4) and the size of its
 // files (8); the entries of its groups' first files and of the part being
 // compared come after them.
@@ -44,6 +45,7 @@ static uint16_t Count;      // entries
 static uint32_t Places;     // in a run checked in parts: its files' verdicts
 static uint32_t Groups;     // ... and its group table; 0 otherwise
 static const uint32_t GroupStride = 4 + 8;
+static const uint32_t PlaceStride = 3 + 4;
 
 void ReserveRunStore() {
     uint32_t free = LargestFreeBlock();
@@ -67,11 +69,11 @@ void BeginRun() {
 }
 
 bool BeginParts(uint16_t files) {
-    uint32_t tables = (3 + GroupStride) * (uint32_t)files;
+    uint32_t tables = (PlaceStride + GroupStride) * (uint32_t)files;
     // Room for the tables and for one entry of the longest path besides.
     if (RunBlock.size - Notes < tables + EntryText + ReportLineMost + 255 + TailBytes) return false;
     Places = Notes;
-    Groups = Places + 3 * (uint32_t)files;
+    Groups = Places + PlaceStride * (uint32_t)files;
     Used = Notes + tables;
     Count = 0;
     return true;
@@ -79,12 +81,12 @@ bool BeginParts(uint16_t files) {
 
 void SavePlace(uint16_t place, uint8_t verdict, uint16_t group) {
     uint8_t at[3] = {verdict, (uint8_t)group, (uint8_t)(group >> 8)};
-    HeapWrite(RunBlock, Places + 3 * (uint32_t)place, at, 3);
+    HeapWrite(RunBlock, Places + PlaceStride * (uint32_t)place, at, 3);
 }
 
 RunFile LoadPlace(uint16_t place) {
     uint8_t at[3];
-    HeapRead(RunBlock, Places + 3 * (uint32_t)place, at, 3);
+    HeapRead(RunBlock, Places + PlaceStride * (uint32_t)place, at, 3);
     RunFile file = {at[0], Load16(at + 1), 0, 0};
     return file;
 }
@@ -230,22 +232,25 @@ void NoteOverEntry(uint16_t index, const void* note, uint16_t count) {
 
 void ReadNote(uint32_t at, void* to, uint16_t count) { HeapRead(RunBlock, at, to, count); }
 
-// Tails lie from the block's end down: count of them at once, the last
-// first.
+// A digest lies in the entry's tail, from the block's end down; in a run
+// checked in parts, by the file's place, upwards.
+static uint32_t IdentityAt(uint16_t at) { return Groups != 0 ? Places + PlaceStride * (uint32_t)at + 3 : IndexAt(at) + 4; }
+
 void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests) {
     uint8_t at[TailBytes * 32];
+    uint16_t stride = (uint16_t)(Groups != 0 ? PlaceStride : TailBytes);
     while (count > 0) {
         uint16_t n = count < 32 ? count : 32;
-        HeapRead(RunBlock, IndexAt((uint16_t)(from + n - 1)), at, (uint16_t)(TailBytes * n));
-        for (uint16_t i = 0; i < n; i++) digests[i] = Load32(at + TailBytes * (n - 1 - i) + 4);
+        HeapRead(RunBlock, IdentityAt(Groups != 0 ? from : (uint16_t)(from + n - 1)), at, (uint16_t)(stride * (n - 1) + 4));
+        for (uint16_t i = 0; i < n; i++) digests[i] = Load32(at + stride * (Groups != 0 ? i : n - 1 - i));
         digests += n;
         from = (uint16_t)(from + n);
         count = (uint16_t)(count - n);
     }
 }
 
-void SaveIdentity(uint16_t index, uint32_t digest) {
-    uint8_t at[4];
-    Store32(at, digest);
-    HeapWrite(RunBlock, IndexAt(index) + 4, at, 4);
+void SaveIdentity(uint16_t at, uint32_t digest) {
+    uint8_t bytes[4];
+    Store32(bytes, digest);
+    HeapWrite(RunBlock, IdentityAt(at), bytes, 4);
 }

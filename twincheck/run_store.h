@@ -73,6 +73,7 @@ void ReadNote(uint32_t at, void* to, uint16_t count);
 
 // Before the run is compared, in the place of its group table: one number
 // for each file, a digest of its identity, 0 where none is known
-// (twincheck/identity.cpp).
+// (twincheck/identity.cpp); in a run checked in parts, one for each place,
+// beside its verdict.
 void LoadIdentities(uint16_t from, uint16_t count, uint32_t* digests);
 void SaveIdentity(uint16_t index, uint32_t digest);

@@ -80,7 +80,7 @@ void ProgramMain() {
         runs++;
         if (read == RunWritten) continue;
         ProgressRun(runs);
-        FindSameFiles();
+        FindSameFiles(0, 0);
         CompareRun();
         if (ScriptWanted)
             NoteRunRemovals();
