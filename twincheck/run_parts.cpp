@@ -1,11 +1,11 @@
 // The report is read again from the run's start for each part, and each
 // part's files are compared against the groups found so far, whose first
 // files stay in memory from part to part; each file's verdict is kept by its
-// place in the run, in three bytes, and the run is read once more to write
-// them. So no file is read more often than in a run that fits, but that the
-// first file of each group is read again beside each part. Only a named
-// report can be read again: on standard input, and where even the verdicts
-// do not fit, the run is written unchecked.
+// place in the run, in seven bytes with its identity's digest, and the run
+// is read once more to write them. So no file is read more often than in a
+// run that fits, but that the first file of each group is read again beside
+// each part. Only a named report can be read again: on standard input, and
+// where even the verdicts do not fit, the run is written unchecked.
 #include "twincheck/run_parts.h"
 #include "twincheck/checker.h"
 #include "twincheck/compare.h"
