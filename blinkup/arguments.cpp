@@ -1,6 +1,7 @@
 #include "blinkup/blinkup.h"
 #include "blinkup/number.h"
 #include "common/console.h"
+#include "common/switches.h"
 #include "platform/arguments.h"
 #include "platform/runtime.h"
 
@@ -22,11 +23,11 @@ void ParseCursorSwitches(bool& help) {
     for (uint32_t n = 1; n <= count; n++) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
-        ShortString lowered = LowerCaseText(typed);
-        if (CharAt(lowered, 1) != '/') continue;
-        if (Equal(lowered, CursorSwitches[0]))
+        if (CharAt(typed, 1) != '/') continue;
+        int which = SwitchIndex(typed, CursorSwitches, 2);
+        if (which == 0)
             help = true;
-        else if (!Equal(lowered, CursorSwitches[1]))
+        else if (which < 0)
             ReportInvalidSwitch(typed);
     }
 }

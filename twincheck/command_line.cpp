@@ -1,6 +1,7 @@
 // The command line: switches first, then at most one name, the report's.
 #include "twincheck/command_line.h"
 #include "common/console.h"
+#include "common/switches.h"
 #include "platform/arguments.h"
 #include "platform/runtime.h"
 #include "twincheck/checker.h"
@@ -78,14 +79,8 @@ void WriteHelp() {
     EndLine();
 }
 
-static void ReportInvalidParameter(const ShortString& typed) {
-    EndLine();
-    WriteUsage();
-    EndLine();
-    Put("Invalid parameter ");
-    Put(typed);
-    EndLine();
-    Beep();
+[[noreturn]] static void ReportInvalid(const ShortString& typed) {
+    WriteInvalidParameter(WriteUsage, typed);
     Halt(StatusNoReport);
 }
 
@@ -106,9 +101,9 @@ bool BannerWanted() {
     for (uint32_t n = 1; n <= count; n++) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
-        ShortString lowered = LowerCaseText(typed);
-        if (Equal(lowered, ValidSwitches[0]) || Equal(lowered, ValidSwitches[1]) || Equal(lowered, "?")) return true;
-        if (Equal(lowered, ValidSwitches[SwitchScript]) || Equal(lowered, ValidSwitches[SwitchCompare])) plain = false;
+        int which = SwitchIndex(typed, ValidSwitches, 4);
+        if (which == 0 || which == 1 || Equal(typed, "?")) return true;
+        if (which == SwitchScript || which == SwitchCompare) plain = false;
     }
     return plain;
 }
@@ -125,11 +120,8 @@ void ParseCommandLine(ShortString& report, bool& help) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
         if (!IsSwitch(typed)) continue;
-        ShortString lowered = LowerCaseText(typed);
-        int which = -1;
-        for (int k = 0; k < 4; k++)
-            if (Equal(lowered, ValidSwitches[k])) which = k;
-        if (which < 0) ReportInvalidParameter(typed);
+        int which = SwitchIndex(typed, ValidSwitches, 4);
+        if (which < 0) ReportInvalid(typed);
         if (which == SwitchScript)
             ScriptWanted = true;
         else if (which == SwitchCompare)
@@ -144,7 +136,7 @@ void ParseCommandLine(ShortString& report, bool& help) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
         if (IsSwitch(typed)) continue;
-        if (named && !help) ReportInvalidParameter(typed);
+        if (named && !help) ReportInvalid(typed);
         if (!named) Store(report, typed);
         named = true;
     }

@@ -1,6 +1,7 @@
 // The command line: switches first, then the device arguments.
 #include "twinseek/command_line.h"
 #include "common/console.h"
+#include "common/switches.h"
 #include "platform/arguments.h"
 #include "platform/runtime.h"
 #include "twinseek/finder.h"
@@ -42,17 +43,6 @@ void WriteHelp() {
     EndLine();
 }
 
-static void ReportInvalidSwitch(const ShortString& typed) {
-    EndLine();
-    WriteUsage();
-    EndLine();
-    Put("Invalid parameter ");
-    Put(typed);
-    EndLine();
-    Beep();
-    Halt(0);
-}
-
 void ParseSwitches(bool& size, bool& help) {
     size = false;
     help = false;
@@ -60,12 +50,12 @@ void ParseSwitches(bool& size, bool& help) {
     for (uint32_t n = 1; n <= count; n++) {
         ShortString typed;
         ArgumentText((uint16_t)n, typed);
-        ShortString lowered = LowerCaseText(typed);
-        if (CharAt(lowered, 1) != '/') continue;
-        int which = -1;
-        for (int k = 0; k < 3; k++)
-            if (Equal(lowered, ValidSwitches[k])) which = k;
-        if (which < 0) ReportInvalidSwitch(typed);
+        if (CharAt(typed, 1) != '/') continue;
+        int which = SwitchIndex(typed, ValidSwitches, 3);
+        if (which < 0) {
+            WriteInvalidParameter(WriteUsage, typed);
+            Halt(0);
+        }
         if (which == 0) size = true;
         if (which == 1) help = true;
         if (which == 2) help = true;
