@@ -8,6 +8,9 @@
 # read most of the sectors it read: the searches of each directory, over all
 # its walks, as FreeDOS's buffers keep little from one search to the next;
 # the walks are the probe build's count on the same image at the same heap.
+# Then TWINCHECK on bench/twincheck-tree.disk: the sectors that a boot
+# running TWINSEEK and then TWINCHECK on its report reads beyond one running
+# TWINSEEK alone, against the sectors of the files in the report's runs.
 # Run by hand after `make` and
 # `cmake --build build --target twinseek_probe`:
 #     bench/freedos_reads.sh [BUILD]          (BUILD defaults to build)
@@ -35,7 +38,7 @@ sectors() {
   printf '@echo off\r\n%s\r\nA:\\OFF.COM\r\n' "$2" >"$work/AUTOEXEC.BAT"
   # mov al,0 / out F4h,al: QEMU's isa-debug-exit device ends the boot.
   printf '\xb0\x00\xe6\xf4\xc3' >"$work/OFF.COM"
-  mcopy -o -i "$work/boot.img" "$work/AUTOEXEC.BAT" "$work/OFF.COM" "$build/dos/TWINSEEK.EXE" ::/
+  mcopy -o -i "$work/boot.img" "$work/AUTOEXEC.BAT" "$work/OFF.COM" "$build/dos/TWINSEEK.EXE" "$build/dos/TWINCHEC.EXE" ::/
   cp "$1" "$work/disk.img"
   rm -f "$work/trace.log"
   timeout 1200 qemu-system-i386 -accel tcg -cpu 486 -m 16 -display none -nic none -boot a \
@@ -75,8 +78,27 @@ measure() {
              e " times", "scan+" p - 1 }' >"$top/$name.line"
 }
 
-# The three disks boot side by side, each in a folder of its own.
+# check_reads: TWINCHECK's line, in a folder of its own.
+check_reads() {
+  work=$top/check
+  mkdir -p "$work"
+  image=$work/tree.img
+  # FreeDOS finds C: on a partitioned disk.
+  sed 's/^format fat16 .*/& mbr/' "$here/twincheck-tree.disk" >"$work/tree.disk"
+  python3 "${MKIMAGE:-$root/tests/images/mkimage.py}" "$work/tree.disk" "$image"
+  seek=$(sectors "$image" 'A:\TWINSEEK.EXE C: >A:\R.LOG')
+  both=$(sectors "$image" 'A:\TWINSEEK.EXE C: >A:\R.LOG'$'\r\n''A:\TWINCHEC.EXE A:\R.LOG >NUL')
+  DOS_DRIVES="C=$image" TZ=UTC "$build/bin/twinseek" >"$work/report"
+  files=$(tr -d '\r' <"$work/report" | awk '/^ [0-9]+ [0-9][0-9]-/ { s += int(($1 + 511) / 512) } END { print s }')
+  awk -v c="$((both - seek))" -v f="$files" \
+    'BEGIN { printf "TWINCHECK read %d sectors of C:, the files of the runs take %d (%.3fx; goal at most 1.01)\n", c, f, c / f }' \
+    >"$top/check.line"
+}
+
+# The three disks and the check boot side by side, each in a folder of its own.
 for name in few-runs many-runs worst-runs; do measure "$name" & done
+check_reads &
 wait
 printf '%-12s %8s %8s %9s %7s %9s %7s\n' disk boot 'DIR /S' TWINSEEK ratio 'each read' walks
 cat "$top/few-runs.line" "$top/many-runs.line" "$top/worst-runs.line"
+cat "$top/check.line"

@@ -6,6 +6,9 @@
 #   few-runs     8191 files, 10 runs
 #   include      a copy of /usr/include (or INCLUDE) with its own mtimes
 #   include-one  the same files, one mtime for all
+# each figure the median of interleaved rounds (ROUNDS, default 11) with its
+# range, the ratios taken within each round; and TWINSEEK on an empty
+# folder drive, with the directory watches allowed and with none.
 # Then the instructions that callgrind counts: in many-runs, on the image and
 # on the folder; on a folder for N files in N/2 runs, N from 1000 to 8191,
 # each directory checked by stat at each search, and the exponent of their
@@ -16,6 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build}" && pwd)
 include=${INCLUDE:-/usr/include}
+rounds_wanted=${ROUNDS:-11}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -38,21 +42,33 @@ python3 "$here/tree_description.py" "$include" "$work/include-one.disk" --stamp 
 cp "$here/twinseek-many-runs.disk" "$work/many-runs.disk"
 cp "$here/twinseek-few-runs.disk" "$work/few-runs.disk"
 
-printf '%-12s %-16s %9s %9s %9s %11s %11s\n' tree result image folder "find walk" image/walk folder/walk
+printf '%-12s %-16s %-24s %-24s %-24s %-18s %s\n' tree result image folder "find walk" image/walk folder/walk
 for name in many-runs few-runs include include-one; do
   desc=$work/$name.disk
   python3 "$root/tests/images/mkimage.py" "$desc" "$work/$name.img"
   python3 "$root/tests/twinseek/run_cases.py" --folder "$desc" "$work/$name"
   settle "$work/$name"
-  image=$(best finder "$work/$name.img")
+  eval "on_image() { finder '$work/$name.img'; }; on_folder() { finder '$work/$name'; }; on_walk() { walk '$work/$name'; }"
+  took on_image >/dev/null
   result=$(runs)
-  folder=$(best finder "$work/$name")
+  took on_folder >/dev/null
   [ "$(runs)" = "$result" ] || result="$result (folder: $(runs))"
-  single=$(best walk "$work/$name")
-  printf '%-12s %-16s %8ss %8ss %8ss %10sx %10sx\n' "$name" "$result" "$image" "$folder" "$single" \
-    "$(ratio "$image" "$single")" "$(ratio "$folder" "$single")"
+  rounds "$rounds_wanted" on_image on_folder on_walk
+  printf '%-12s %-16s %-24s %-24s %-24s %-18s %s\n' "$name" "$result" "$(median on_image)" "$(median on_folder)" \
+    "$(median on_walk)" "$(against on_image on_walk)" "$(against on_folder on_walk)"
   rm -rf "$work/$name.img"
 done
+echo "goal: folder/walk at most 0.8"
+
+# An empty folder drive: the exit of a program that watched a directory
+# waits for the kernel's teardown of its watches.
+mkdir "$work/empty"
+settle "$work/empty"
+empty_watched() { finder "$work/empty"; }
+empty_unwatched() { DOS_DRIVE_WATCHES=0 finder "$work/empty"; }
+rounds "$((rounds_wanted * 3))" empty_watched empty_unwatched
+printf 'empty folder drive: %s s with watches allowed, %s s with none (goal: at most 0.002 both)\n' \
+  "$(median empty_watched)" "$(median empty_unwatched)"
 
 # Instructions that callgrind counts in one run of the finder.
 instructions() {

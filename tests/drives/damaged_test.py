@@ -23,6 +23,22 @@ DESCRIPTION = os.path.join(HERE, "wide.disk")
 MTOOLS_ENV = run_cases.MTOOLS_ENV
 
 
+
+def write_damaged(base, damaged, layout, patch):
+    """Copies the image base to damaged, changes its bytes by patch(layout,
+    data) and cuts it at the length patch returns (None: not cut); returns
+    that length."""
+    shutil.copyfile(base, damaged)
+    with open(damaged, "r+b") as f:
+        data = bytearray(f.read())
+        cut = patch(layout, data)
+        f.seek(0)
+        f.write(data)
+        if cut is not None:
+            f.truncate(cut)
+    return cut
+
+
 class Layout:
     def __init__(self, image, offset):
         self.image, self.offset = image, offset
@@ -241,14 +257,7 @@ def main():
                 bases[fmt] = (image, offset, Layout(image, offset), wide_names(image, offset))
             base, offset, layout, names = bases[fmt]
             damaged = os.path.join(args.work, "damaged.img")
-            shutil.copyfile(base, damaged)
-            with open(damaged, "r+b") as f:
-                data = bytearray(f.read())
-                cut = patch(layout, data)
-                f.seek(0)
-                f.write(data)
-                if cut is not None:
-                    f.truncate(cut)
+            write_damaged(base, damaged, layout, patch)
             checks += 1
             error = None
             try:

@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import fat_layout as fat  # noqa: E402
 import run_cases  # noqa: E402
-from damaged_test import Layout, entry_at, set_start  # noqa: E402
+from damaged_test import Layout, entry_at, set_start, write_damaged  # noqa: E402
 
 DESCRIPTION = os.path.join(HERE, "files.disk")
 MTOOLS_ENV = run_cases.MTOOLS_ENV
@@ -300,14 +300,7 @@ def damaged_reads(runner, checks, images, work, formats):
             layout = Layout(base, offset)
             layout.clusters = cluster_count(base, offset)
             damaged = os.path.join(work, "damaged-%s.img" % fmt.replace("+", "-"))
-            shutil.copyfile(base, damaged)
-            with open(damaged, "r+b") as f:
-                data = bytearray(f.read())
-                cut = patch(layout, data)
-                f.seek(0)
-                f.write(data)
-                if cut is not None:
-                    f.truncate(cut)
+            cut = write_damaged(base, damaged, layout, patch)
             drives = "C=" + runner.host_path(damaged)
             for path, want in rows:
                 def one(path=path, want=want):

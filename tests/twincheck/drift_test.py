@@ -20,6 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "common"))
 import case_table  # noqa: E402
+import findings  # noqa: E402
 
 WHOLE = re.compile(rb"\r\nChecked [0-9]+ files\. (Found ([0-9]+) runs of multiples\.|No multiples found on [^\r]*)\r\n\r\n"
                    + case_table.CLOSING + rb"\r\n\Z")
@@ -74,10 +75,7 @@ def main():
             whole += is_whole
             faults += f
             print(("FAIL " if f else "ok   ") + name + ("" if is_whole else " (no report)"))
-    for f in faults:
-        print("FAIL " + f)
-    print("%d cases, %d whole reports, %d faults" % (len(cases), whole, len(faults)))
-    return 1 if faults else 0
+    return findings.finish(faults, "faults", "%d cases, %d whole reports, " % (len(cases), whole))
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import case_table  # noqa: E402
+import findings  # noqa: E402
 import run_cases  # noqa: E402
 ENDS = re.compile(rb"(ELAPSED: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}\r\n|\x07)\Z")
 
@@ -127,10 +128,7 @@ def main():
                 f.write(report)
             faults.append("mutant %d (%s): exit status %d, %r, output ending %r %s"
                           % (n, path, r.returncode, r.stderr[:300], r.stdout[-80:], "; ".join(wrong)))
-    for f in faults:
-        print("FAIL " + f)
-    print("%d mutants, %d faults" % (a.count, len(faults)))
-    return 1 if faults else 0
+    return findings.finish(faults, "faults", "%d mutants, " % a.count)
 
 
 if __name__ == "__main__":
