@@ -12,6 +12,15 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def silent_failure(argv, r):
+    """Wine, rarely and on a loaded machine, ends a program with status 1
+    before it writes a byte. Such a run of one of the programs is worth one
+    more try: a fault of the program's own gives the same run twice. Not of
+    cmd.exe, whose scripts change the drives."""
+    program = os.path.basename(os.fsdecode(argv[0])).lower()
+    return r.returncode != 0 and r.stdout == b"" and program not in ("cmd", "cmd.exe")
+
+
 class WineSession:
     def __init__(self, uid=None):
         """uid: run wine as that user (root may drop to one), in a prefix of
@@ -51,7 +60,10 @@ class WineSession:
         return self.runner + ["wine"] + list(argv)
 
     def run(self, argv, env=None, **kw):
-        return subprocess.run(self.command(argv), env=self.environment(env or os.environ), **kw)
+        r = subprocess.run(self.command(argv), env=self.environment(env or os.environ), **kw)
+        if silent_failure(argv, r):
+            r = subprocess.run(self.command(argv), env=self.environment(env or os.environ), **kw)
+        return r
 
     def map_drive(self, letter, folder):
         """Drive letter ("m:") to a Linux folder; wine takes its drives in

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
 import case_table  # noqa: E402
 import fat_layout  # noqa: E402
 from on_pty import run_on_pty  # noqa: E402
-from wine import windows_path  # noqa: E402
+from wine import silent_failure, windows_path  # noqa: E402
 
 WINE_CANNOT = {
     "control-names": "wine lists a Linux name with a control character but opens no path through it",
@@ -121,6 +121,9 @@ def run_case(table, case, binary, twinseek, banners, wine=None):
         try:
             r = subprocess.run(argv, env=env, cwd=table.work, input=p["input"], capture_output=True,
                                timeout=p["bound"])
+            if wine and silent_failure([binary], r):
+                r = subprocess.run(argv, env=env, cwd=table.work, input=p["input"], capture_output=True,
+                                   timeout=p["bound"])
         except subprocess.TimeoutExpired:
             return ["no end within %d seconds" % p["bound"]]
     with open(out_path, "wb") as f:

@@ -18,6 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "common"))
 import case_table  # noqa: E402
+from wine import silent_failure  # noqa: E402
 
 # Cases that no Windows program can meet under wine, for reasons outside it.
 WINE_CANNOT = {
@@ -38,6 +39,8 @@ def run_case(table, case, binary, banner, wine=None):
     if wine:
         argv, env = wine.command(argv), wine.environment(env)
     r = subprocess.run(argv, env=env, cwd=table.work, capture_output=True, timeout=600)
+    if wine and silent_failure([binary], r):
+        r = subprocess.run(argv, env=env, cwd=table.work, capture_output=True, timeout=600)
     problems = case_table.judge(r, status, table.expected_text(case), banner, case["where"], errors_with_status=True)
     if problems:
         with open(os.path.join(table.work, case["name"] + ".out"), "wb") as f:
