@@ -178,6 +178,21 @@ static void AddEntry(FolderListing& listing, const char* name, const struct stat
 
 static bool IsDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
+// The entries after "." and ".." in byte order of their names: their
+// numbers are sorted, and each entry then moved once.
+static void SortByName(FolderListing& listing) {
+    std::vector<FolderEntry>& entries = listing.entries;
+    static std::vector<uint32_t> order;
+    order.clear();
+    for (uint32_t i = listing.dots; i < entries.size(); i++) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i = 0; i < listing.dots; i++) sorted.push_back(std::move(entries[i]));
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries.swap(sorted);
+}
+
 static void ReadEntries(FolderListing& listing, bool atRoot) {
     struct timespec readAt;
     clock_gettime(CLOCK_REALTIME, &readAt);
@@ -239,8 +254,7 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
     }
     if (error != 0) listing.failure = strerror(error);
     close(fd);
-    std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    SortByName(listing);
 }
 
 // A directory watched already is watched again before it is read, so that
