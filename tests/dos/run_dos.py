@@ -51,6 +51,11 @@ class TableError(Exception):
     pass
 
 
+# A session's drive that stands for a directory of another, D=C:\SAME: SUBST.EXE
+# makes it on FreeDOS; on the host it is the image's folder (C.img:\SAME).
+SUBSTITUTE = re.compile(r"[A-Za-z]:\\.*")
+
+
 def read_table(path):
     """Returns (images, sessions): image descriptions by name, and the cases of
     each session, in table order."""
@@ -73,6 +78,16 @@ def read_table(path):
                 current = {"name": words[0], "drives": drives, "cases": [], "bound": bound[0] if bound else None,
                            "lanes": lanes[0] if lanes else ("dosbox", "freedos")}
                 sessions[words[0]] = current
+                for letter, folder in drives.items():
+                    if not SUBSTITUTE.fullmatch(folder):
+                        continue
+                    if folder[0].upper() not in (k.upper() for k, v in drives.items() if not SUBSTITUTE.fullmatch(v)):
+                        raise TableError(where + ": %s=%s names no drive of an image" % (letter, folder))
+                    if "dosbox" in current["lanes"]:
+                        raise TableError(where + ": %s=%s is made by SUBST.EXE, which only FreeDOS takes: "
+                                         "lanes=freedos" % (letter, folder))
+                    current["cases"].append({"kind": "before", "command": "F:\\SUBST.EXE %s: %s" % (letter, folder),
+                                             "where": where})
             elif kind in ("alone", "before", "run", "full", "break", "check", "pipe", "remove"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
@@ -700,6 +715,8 @@ def check_removal(n, case, session_dir, drives, build, lane):
                         % (status, want, (find_output(out_dir, "%03d.OUT" % n) or b"")[:400]))
     for letter, image in drives.items():
         letter = letter.upper()
+        if letter not in ORIGINALS:
+            continue  # a directory of another drive, whose files are that drive's
         before = image_files(ORIGINALS[letter])
         after = image_files(image)
         for path, data in before.items():
@@ -810,12 +827,18 @@ def main():
     os.makedirs(os.path.join(session_dir, "out"))
     drives, disks = {}, {}
     for letter, name in session["drives"].items():
+        if SUBSTITUTE.fullmatch(name):
+            continue
         # A copy per session, so sessions that run at once never share one.
         image = os.path.join(session_dir, "%s.img" % letter)
         ORIGINALS[letter.upper()] = build_image(name, images[name], work)
         shutil.copyfile(ORIGINALS[letter.upper()], image)
         drives[letter] = image
         disks[letter.upper()] = (image, is_hard_disk(images[name][0]))
+    images_of = {letter.upper(): image for letter, image in drives.items()}
+    for letter, name in session["drives"].items():
+        if SUBSTITUTE.fullmatch(name):
+            drives[letter] = images_of[name[0].upper()] + ":" + name[2:]
     full_images = {}
     for n, case in enumerate(cases, 1):
         if case["kind"] == "full":
