@@ -86,8 +86,11 @@ def read_table(path):
                     if "dosbox" in current["lanes"]:
                         raise TableError(where + ": %s=%s is made by SUBST.EXE, which only FreeDOS takes: "
                                          "lanes=freedos" % (letter, folder))
-                    current["cases"].append({"kind": "before", "command": "F:\\SUBST.EXE %s: %s" % (letter, folder),
-                                             "where": where})
+                    # Checked as a test program's run, so that a letter
+                    # past LASTDRIVE fails here; made again in later boots.
+                    current["cases"].append({"kind": "alone", "command": "SUBST.EXE %s: %s" % (letter, folder),
+                                             "where": where, "status": 0, "pattern": "", "cursor": None,
+                                             "substitute": True})
             elif kind in ("alone", "before", "run", "full", "break", "check", "pipe", "remove"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
@@ -205,10 +208,12 @@ def program_path(command, drive):
 
 def dos_batch(cases, lane, full_letters, replay=()):
     """The batch of a run: the cases' runs, each one's exit status and cursor
-    reading, after the `before` commands of `replay` (those of earlier boots
-    of the session), whose outputs are not kept."""
+    reading, after the `before` commands and the drive substitutions of
+    `replay` (those of earlier boots of the session), whose outputs are not
+    kept."""
     p, o = lane["programs"], lane["output"]
-    lines = ["@echo off", "set TEMP=%s:\\" % o, "C:"] + [program_path(c["command"], p) for c in replay]
+    lines = ["@echo off", "set TEMP=%s:\\" % o, "C:"]
+    lines += [program_path(c["command"] if c["kind"] == "before" else "F:\\" + c["command"], p) for c in replay]
     for n, case in cases:
         if case["kind"] == "before":
             lines.append(program_path(case["command"], p))
@@ -499,7 +504,7 @@ def run_freedos(session_dir, build, cases, disks, full_images, stall_seconds=FRE
         # What the batch wrote on the floppy joins the other outputs.
         subprocess.run(["mcopy", "-n", "-o", "-i", floppy, "::/*.*", os.path.join(session_dir, "out")],
                        env=env, capture_output=True)
-        replay += [case for n, case in boot if case["kind"] == "before"]
+        replay += [case for n, case in boot if case["kind"] == "before" or case.get("substitute")]
     return "\n".join(log) + "\n"
 
 
