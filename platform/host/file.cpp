@@ -35,12 +35,26 @@ static bool FreePlace(uint16_t& handle) {
     return false;
 }
 
-static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place) {
+static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place,
+                             FileIdentity* identity) {
     intptr_t host;
-    FileStatus status = OpenHostReading(path, plain, host);
+    uint32_t id[4];
+    bool known = false;
+    FileStatus status = identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
+                                            : OpenHostReading(path, plain, host);
     if (status != FileDone) return status;
     Files[place].kind = OpenHost;
     Files[place].host = host;
+    if (identity != nullptr) {
+        *identity = FileIdentity{};
+        if (known) {
+            identity->kind = IdentityHost;
+            identity->medium[0] = id[0];
+            identity->medium[1] = id[1];
+            identity->entry[0] = id[2];
+            identity->entry[1] = id[3];
+        }
+    }
     handle = place;
     return FileDone;
 }
@@ -57,28 +71,13 @@ static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handl
     return FileDone;
 }
 
-// The identity of a host file open at place.
-static void HostIdentity(uint16_t place, FileIdentity& identity) {
-    identity = FileIdentity{};
-    uint32_t id[4];
-    if (HostFileIdentity(Files[place].host, id)) {
-        identity.kind = IdentityHost;
-        identity.medium[0] = id[0];
-        identity.medium[1] = id[1];
-        identity.entry[0] = id[2];
-        identity.entry[1] = id[3];
-    }
-}
-
 static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
                                FileIdentity* identity) {
     std::string host;
     uint8_t attribute;
     if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
-    FileStatus status = OpenOnHost(host, true, handle, place);
-    if (status == FileDone && identity != nullptr) HostIdentity(place, *identity);
-    return status;
+    return OpenOnHost(host, true, handle, place, identity);
 }
 
 // Opening a drive's file, by HostDriveKind.
@@ -112,16 +111,14 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     if (name.length == 0) return FileMissing;
-    return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place, nullptr);
 }
 
 FileStatus FileOpenHost(const HostName& name, uint16_t& handle, FileIdentity& identity) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     if (name.length == 0) return FileMissing;
-    FileStatus status = OpenOnHost(std::string(name.chars, name.length), false, handle, place);
-    if (status == FileDone) HostIdentity(place, identity);
-    return status;
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place, &identity);
 }
 
 uint16_t FileStandardInput() { return 0; }
