@@ -71,11 +71,19 @@ static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handl
     return FileDone;
 }
 
+// By the listings as they stand first: the open itself tells that the file
+// is there still, and only where it is not are the directories of its path
+// checked and the open tried again.
 static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
                                FileIdentity* identity) {
+    FolderDrive& drive = *(FolderDrive*)served;
     std::string host;
     uint8_t attribute;
-    if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
+    if (FolderKnownFileOf(drive, path, host, attribute) && !(attribute & AttrDirectory)) {
+        FileStatus status = OpenOnHost(host, true, handle, place, identity);
+        if (status == FileDone || status == FileNoHandle) return status;
+    }
+    if (FolderFileOf(drive, path, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
     return OpenOnHost(host, true, handle, place, identity);
 }
