@@ -14,6 +14,9 @@
 
 // More than DOS gives a program, fewer than a host allows a process.
 static const int FileHandles = 64;
+// Files that FileIdentify keeps open: more than a comparison opens at once,
+// and with those fewer than the table holds.
+static const int KeptMost = 32;
 
 enum OpenKind : uint8_t { OpenFree, OpenInput, OpenFat, OpenHost };
 
@@ -22,26 +25,83 @@ struct OpenFile {
     FatVolume* volume;
     FatReading fat;
     intptr_t host;
+    // Identified by FileIdentify, and open still for its reading: by the
+    // DOS path it was opened by, with its identity.
+    bool kept;
+    ShortString path;
+    FileIdentity identity;
 };
 
-static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0}};
+static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0, false, {}, {}}};
+static int KeptCount;
 
+static void CloseFile(OpenFile& file) {
+    if (file.kind == OpenHost) CloseHostFile(file.host);
+    if (file.kind == OpenInput) CloseHostFile(HostStandardInput());
+    file.fat.runs.clear();
+    if (file.kept) KeptCount--;
+    file.kept = false;
+    file.kind = OpenFree;
+}
+
+// A kept file gives its place up where no place is free.
 static bool FreePlace(uint16_t& handle) {
-    for (int i = 0; i < FileHandles; i++)
+    int kept = -1;
+    for (int i = 0; i < FileHandles; i++) {
         if (Files[i].kind == OpenFree) {
             handle = (uint16_t)i;
             return true;
         }
+        if (Files[i].kept && kept < 0) kept = i;
+    }
+    if (kept < 0) return false;
+    CloseFile(Files[kept]);
+    handle = (uint16_t)kept;
+    return true;
+}
+
+// Where the files kept are fewer than KeptMost; else closed.
+static void Keep(OpenFile& file, const ShortString& path, const FileIdentity& identity) {
+    if (KeptCount >= KeptMost) {
+        CloseFile(file);
+        return;
+    }
+    file.kept = true;
+    Store(file.path, path);
+    file.identity = identity;
+    KeptCount++;
+}
+
+// The file kept for the path, taken up again as a file newly opened.
+static bool TakeKept(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
+    for (int i = 0; i < FileHandles; i++) {
+        OpenFile& file = Files[i];
+        if (!file.kept || !Equal(file.path, path)) continue;
+        file.kept = false;
+        KeptCount--;
+        if (identity != nullptr) *identity = file.identity;
+        handle = (uint16_t)i;
+        return true;
+    }
     return false;
 }
 
+// The system's handles are the kept files' too: they are closed for one
+// that is refused for want of them, and it is tried once more.
 static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place,
                              FileIdentity* identity) {
     intptr_t host;
     uint32_t id[4];
     bool known = false;
-    FileStatus status = identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
-                                            : OpenHostReading(path, plain, host);
+    FileStatus status = FileNoHandle;
+    for (int tries = 0; tries < 2 && status == FileNoHandle; tries++) {
+        if (tries > 0) {
+            if (KeptCount == 0) break;
+            FileCloseKept();
+        }
+        status = identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
+                                     : OpenHostReading(path, plain, host);
+    }
     if (status != FileDone) return status;
     Files[place].kind = OpenHost;
     Files[place].host = host;
@@ -94,6 +154,7 @@ static FileStatus (*const OpenOnDrive[HostDriveKinds])(void* served, const DosPa
                                                                                               OpenOnFolder};
 
 static FileStatus OpenDriveFile(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
+    if (TakeKept(path, handle, identity)) return FileDone;
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     Drive drive;
@@ -108,10 +169,11 @@ FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIde
     return OpenDriveFile(path, handle, &identity);
 }
 
+// Opened as for its reading, which follows, and kept open for it.
 FileStatus FileIdentify(const ShortString& path, FileIdentity& identity) {
     uint16_t handle;
     FileStatus status = OpenDriveFile(path, handle, &identity);
-    if (status == FileDone) FileClose(handle);
+    if (status == FileDone) Keep(Files[handle], path, identity);
     return status;
 }
 
@@ -156,10 +218,10 @@ uint8_t* FileBlockSpace(uint32_t& bytes) {
 }
 
 void FileClose(uint16_t handle) {
-    if (handle >= FileHandles) return;
-    OpenFile& file = Files[handle];
-    if (file.kind == OpenHost) CloseHostFile(file.host);
-    if (file.kind == OpenInput) CloseHostFile(HostStandardInput());
-    file.fat.runs.clear();
-    file.kind = OpenFree;
+    if (handle < FileHandles && !Files[handle].kept) CloseFile(Files[handle]);
+}
+
+void FileCloseKept() {
+    for (int i = 0; i < FileHandles && KeptCount > 0; i++)
+        if (Files[i].kept) CloseFile(Files[i]);
 }
