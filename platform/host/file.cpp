@@ -93,14 +93,14 @@ static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& hand
     intptr_t host;
     uint32_t id[4];
     bool known = false;
-    FileStatus status = FileNoHandle;
-    for (int tries = 0; tries < 2 && status == FileNoHandle; tries++) {
-        if (tries > 0) {
-            if (KeptCount == 0) break;
-            FileCloseKept();
-        }
-        status = identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
-                                     : OpenHostReading(path, plain, host);
+    auto open = [&] {
+        return identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
+                                   : OpenHostReading(path, plain, host);
+    };
+    FileStatus status = open();
+    if (status == FileNoHandle && KeptCount > 0) {
+        FileCloseKept();
+        status = open();
     }
     if (status != FileDone) return status;
     Files[place].kind = OpenHost;
