@@ -65,10 +65,11 @@ SECTIONS
     }
     __stack_bottom = __bss_end;
     __stack_top = __stack_bottom + __stack_size;
-    __min_paragraphs = (__stack_top - __image_end + 15) / 16;
     /* What start-up keeps of the memory DOS gave: from the PSP to the stack's
-       top. */
+       top. The header asks for no less beyond the load module, counted in
+       whole paragraphs. */
     __program_paragraphs = __data_paragraph + (__stack_top + 15) / 16;
+    __min_paragraphs = __program_paragraphs - 0x10 - (__file_size - __header_size) / 16;
 
     ASSERT(__code_end <= 0x10000, "the code does not fit in one 64 KB segment")
     ASSERT(__stack_top <= 0x10000, "data, bss and stack do not fit in one 64 KB segment")
