@@ -55,6 +55,11 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle);
 // FileOpen, and the identity of the file opened.
 FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity);
 
+// The identity of a file found by its path, with no handle left open. On a
+// host the file is opened for it; DOS tells it from the path alone, with
+// no lookup in the directory, and so does not look whether the file is there.
+FileStatus FileIdentify(const ShortString& path, FileIdentity& identity);
+
 // Opens a file named on the command line as the user's shell names it: on
 // DOS a DOS path, on a host a path of the host's own, whatever the drives.
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle);

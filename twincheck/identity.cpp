@@ -1,4 +1,4 @@
-// Each file found is opened once for its identity, and its digest kept; a
+// Each file found is identified once, and its digest kept; a
 // digest met again is checked by the two identities themselves, so that a
 // digest's chance likeness never joins two files.
 #include "twincheck/identity.h"
@@ -33,10 +33,7 @@ static uint32_t Digest(const FileIdentity& id) {
 }
 
 static bool IdentityOfPath(const ShortString& path, FileIdentity& id) {
-    uint16_t handle;
-    if (FileOpenIdentified(path, handle, id) != FileDone) return false;
-    FileClose(handle);
-    return id.kind != IdentityUnknown;
+    return FileIdentify(path, id) == FileDone && id.kind != IdentityUnknown;
 }
 
 static bool IdentityOf(uint16_t index, FileIdentity& id) {

@@ -51,6 +51,11 @@ FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIde
     return status;
 }
 
+FileStatus FileIdentify(const ShortString& path, FileIdentity& identity) {
+    IdentityOf(path, identity);
+    return FileDone;
+}
+
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) { return FileOpen(name, handle); }
 
 uint16_t FileStandardInput() { return 0; }

@@ -101,6 +101,13 @@ FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIde
     return OpenDriveFile(path, handle, &identity);
 }
 
+FileStatus FileIdentify(const ShortString& path, FileIdentity& identity) {
+    uint16_t handle;
+    FileStatus status = OpenDriveFile(path, handle, &identity);
+    if (status == FileDone) FileClose(handle);
+    return status;
+}
+
 FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;

@@ -9,6 +9,8 @@ add_dos_program(BOTH 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/both.cpp)
 add_dos_program(READSUM 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/readsum.cpp)
 # DOS's ATTRIB for the removal scripts on the FreeDOS floppy, which has none
 add_dos_program(ATTRIB 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/attrib.cpp)
+# ... and DOS's SUBST, for a drive letter that stands for a directory
+add_dos_program(SUBST 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/subst.cpp)
 # bench/dos.sh times the detection alone with it.
 add_dos_program(DETECT 8192 TEST ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
                 ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp
