@@ -88,8 +88,7 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     return FileDone;
 }
 
-// The blocks of a comparison: 24 sectors, what the program's segment can
-// spare beside its code.
+// The blocks of a comparison: 24 sectors, in the data segment.
 alignas(4) static uint8_t BlockSpace[12288];
 
 uint8_t* FileBlockSpace(uint32_t& bytes) {

@@ -17,15 +17,6 @@ static const uint16_t CdsBytes = 0x58, CdsPath = 0x00, CdsFlags = 0x43, CdsStart
                       CdsRootLength = 0x4F, CdsPathMost = 0x43;
 static const uint16_t CdsPhysical = 0x4000, CdsNetwork = 0x8000, CdsSubstituted = 0x1000;
 
-static void FarRead(uint16_t segment, uint16_t offset, void* to, uint16_t count) {
-    uint32_t si = offset, di = Near(to), cx = count;
-    asm volatile("movw %w3, %%fs\n"
-                 "rep movsb %%fs:(%%si), %%es:(%%di)"
-                 : "+S"(si), "+D"(di), "+c"(cx)
-                 : "r"(segment)
-                 : "memory");
-}
-
 static void FarWrite(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
     uint32_t si = Near(from), di = offset, cx = count;
     asm volatile("pushw %%es\n"

@@ -52,12 +52,20 @@ add_test(NAME freedos_bound
 set_tests_properties(freedos_bound PROPERTIES LABELS "dos;freedos" TIMEOUT 900 SKIP_RETURN_CODE 77)
 
 # The start-up code up to the end of the processor check is 8086 code.
-foreach(program TWINSEEK BLINKUP)
+foreach(program TWINSEEK BLINKUP TWINCHEC)
   add_test(NAME dos_processor_check_${program}
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/processor_check.py ${DOS_OBJDUMP}
                    ${DOS_OBJECT_DIR}/${program}.elf)
   set_tests_properties(dos_processor_check_${program} PROPERTIES LABELS dos)
 endforeach()
+
+# The linker script stops code, and data, bss and stack, past 64 KB each.
+get_property(DOS_LINK_BOUNDS_OBJECTS GLOBAL PROPERTY DOS_OBJECTS_BLINKUP)
+add_test(NAME dos_link_bounds
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/link_bounds.py ${DOS_LINKER} ${DOS_OBJDUMP} ${DOS_OBJCOPY}
+                 ${CMAKE_CXX_COMPILER} ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld ${CMAKE_BINARY_DIR}/dos-work/link_bounds
+                 ${DOS_LINK_BOUNDS_OBJECTS})
+set_tests_properties(dos_link_bounds PROPERTIES LABELS dos)
 
 # README's recipes for DOSBox and FreeDOS, followed as written.
 foreach(lane dosbox freedos)
