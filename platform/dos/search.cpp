@@ -63,3 +63,43 @@ uint16_t FindNext(SearchRecord& record) {
 }
 
 uint8_t PatternMost(const ShortString&) { return SearchPathMost; }
+
+SearchState StateOf(const SearchRecord& record) {
+    SearchState s{record.attribute, record.dateTime, record.size, {}};
+    for (int i = 0; i < ReservedBytes; i++) s.reserved[i] = record.state[i];
+    return s;
+}
+
+// The records of the files found last, for their identities, which follow
+// when the run's lines are all found: as many as a run mostly holds.
+static const int NotedMost = 16;
+
+struct NotedFile {
+    uint8_t length;  // of the path; 0 for none
+    char path[SearchPathMost];
+    SearchState state;
+};
+
+static NotedFile Noted[NotedMost];
+static uint8_t NextNoted;
+
+void SearchFoundFile(const ShortString& path, const SearchRecord& record) {
+    if (path.length > SearchPathMost) return;
+    NotedFile& n = Noted[NextNoted];
+    NextNoted = (uint8_t)((NextNoted + 1) % NotedMost);
+    n.length = (uint8_t)path.length;
+    for (int i = 0; i < path.length; i++) n.path[i] = path.chars[i];
+    n.state = StateOf(record);
+}
+
+bool NotedSearch(const ShortString& path, SearchState& state) {
+    for (const NotedFile& n : Noted) {
+        if (n.length == 0 || n.length != path.length) continue;
+        int i = 0;
+        while (i < n.length && n.path[i] == path.chars[i]) i++;
+        if (i < n.length) continue;
+        state = n.state;
+        return true;
+    }
+    return false;
+}
