@@ -194,8 +194,10 @@ void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
     // Looked up once, by the open that reads it.
     if (Plain()) {
         AppendBytes(found, line.chars, line.length);
-        file.verdict = VerdictToOpen;
-        if (OpenFindsAsSearch(found)) return;
+        if (OpenFindsAsSearch(found)) {
+            file.verdict = VerdictToOpen;
+            return;
+        }
         Clear(found);
     }
     CheckTaken = false;
