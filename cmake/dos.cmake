@@ -1,6 +1,7 @@
 # The genuine DOS build: the same sources of common/ and of each program,
 # compiled as 16-bit freestanding code and linked with platform/dos/ into a
-# tiny-model MZ executable (CS = DS = ES = SS) by platform/dos/dos.ld.
+# small-model MZ executable (the code in one segment, the data and stack in
+# another, DS = ES = SS) by platform/dos/dos.ld.
 # Floating-point arithmetic becomes calls to platform/dos/soft_float_calls.cpp,
 # so the programs need no floating-point unit; cmake/no_x87.cmake checks it.
 #
@@ -32,7 +33,9 @@ set(DOS_REFUSING_BITS_286 0x8000)
 set(DOS_REFUSING_BITS_8086 0)
 
 # Links OBJECTS into DIR/FILE.EXE, keeping FILE.elf and FILE.map in
-# build/dos-obj/.
+# build/dos-obj/. The code's offsets and the data's are counted in segments
+# of their own, so the sections overlap by design: dos.ld lays them out and
+# checks their sizes itself (--no-check-sections).
 function(link_dos_program target dir file stack older bits)
   set(script ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld)
   set(check ${CMAKE_SOURCE_DIR}/cmake/no_x87.cmake)
@@ -42,7 +45,7 @@ function(link_dos_program target dir file stack older bits)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${DOS_LINKER} -m elf_i386 -T ${script} --defsym=__stack_size=${stack}
             --defsym=__older_bits=${older} --defsym=__processor_bits=${bits} --gc-sections
-            --no-warn-rwx-segments -Map=${DOS_OBJECT_DIR}/${file}.map -o ${elf} ${ARGN}
+            --no-check-sections --no-warn-rwx-segments -Map=${DOS_OBJECT_DIR}/${file}.map -o ${elf} ${ARGN}
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${dir}/${file}.EXE
     DEPENDS ${ARGN} ${script} ${check}
     BYPRODUCTS ${elf} ${DOS_OBJECT_DIR}/${file}.map

@@ -4,14 +4,14 @@
 #include "platform/arguments.h"
 #include "platform/dos/dos.h"
 
-extern "C" const uint8_t __command_tail[128];
-
 static uint8_t Tail[127];
 static uint8_t TailLength;
 
-void StartArguments() {
-    TailLength = __command_tail[0] > 126 ? 126 : __command_tail[0];
-    for (int i = 0; i < TailLength; i++) Tail[i] = __command_tail[1 + i];
+void StartArguments(uint16_t prefix) {
+    uint8_t length;
+    FarRead(prefix, 0x80, &length, 1);
+    TailLength = length > 126 ? 126 : length;
+    FarRead(prefix, 0x81, Tail, TailLength);
 }
 
 // Finds argument n: its first byte and its length. False when there is none.

@@ -4,7 +4,7 @@
 #include "common/bytes.h"
 #include "common/shortstring.h"
 
-// Registers of one INT 21h call, with DS = ES = the program's segment.
+// Registers of one INT 21h call, with DS = ES = the program's data segment.
 struct DosRegisters {
     uint16_t ax, bx, cx, dx, si, di;
     bool carry;  // set by the call: carry flag on return
@@ -19,8 +19,23 @@ inline void Dos(DosRegisters& r) {
     r.carry = carry;
 }
 
-// Offset of an object in the program's segment, as DOS takes it in a register.
+// Offset of an object in the program's data segment, as DOS takes it in a
+// register.
 inline uint16_t Near(const void* p) { return (uint16_t)(uintptr_t)p; }
+
+// The program's memory in paragraphs, from the PSP to the stack's top: its
+// value is the symbol's address (platform/dos/dos.ld).
+extern "C" char __program_paragraphs[];
+
+// Copies count bytes from segment:offset into the data segment.
+inline void FarRead(uint16_t segment, uint16_t offset, void* to, uint16_t count) {
+    uint32_t si = offset, di = Near(to), cx = count;
+    asm volatile("movw %w3, %%fs\n"
+                 "rep movsb %%fs:(%%si), %%es:(%%di)"
+                 : "+S"(si), "+D"(di), "+c"(cx)
+                 : "r"(segment)
+                 : "memory");
+}
 
 // A path as DOS takes it: the text cut at `most` characters, then a NUL.
 template <int B>
@@ -34,7 +49,8 @@ void StartConsole();
 void FlushConsole();
 // Passes on what is buffered; false when that write fails.
 bool PassOnConsole();
-void StartArguments();
+// Takes the command tail from the PSP, which lies at segment `prefix`.
+void StartArguments(uint16_t prefix);
 
 // The canonical form of a path (60h): upper case, "." and ".." taken out,
 // a SUBST drive turned into the path it stands for. False when DOS refuses

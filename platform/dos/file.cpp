@@ -1,6 +1,6 @@
 // The file service on DOS: open for reading (3D00h), read (3Fh), size
-// (4202h), close (3Eh), each error code turned into a status. A program that calls none of
-// it links none of it (--gc-sections).
+// (4202h), close (3Eh), each error code turned into a status. A program
+// that calls none of it links none of it (--gc-sections).
 #include "platform/dos/dos.h"
 #include "platform/file.h"
 
@@ -104,8 +104,7 @@ FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high) {
     return moved && !r.carry ? FileDone : FileUnreadable;
 }
 
-// The blocks of a comparison: 24 sectors, what the program's segment can
-// spare beside its code.
+// The blocks of a comparison: 24 sectors, in the data segment.
 alignas(4) static uint8_t BlockSpace[12288];
 
 uint8_t* FileBlockSpace(uint32_t& bytes) {

@@ -1,5 +1,5 @@
-// Heap blocks are DOS memory blocks outside the program's 64 KB segment
-// (start-up gave the rest of the memory back). A block's `where` is its
+// Heap blocks are DOS memory blocks outside the program's code and data
+// segments (start-up gave the rest of the memory back). A block's `where` is its
 // segment. The program may hold at most 250,000 bytes of them at once.
 #include "platform/dos/dos.h"
 #include "platform/heap.h"
@@ -55,12 +55,7 @@ static void Reach(const HeapBlock& block, uint32_t offset, uint16_t count, uint1
 void HeapRead(const HeapBlock& block, uint32_t offset, void* to, uint16_t count) {
     uint16_t segment, at;
     Reach(block, offset, count, segment, at);
-    uint32_t si = at, di = Near(to), cx = count;
-    asm volatile("movw %w3, %%fs\n"
-                 "rep movsb %%fs:(%%si), %%es:(%%di)"
-                 : "+S"(si), "+D"(di), "+c"(cx)
-                 : "r"(segment)
-                 : "memory");
+    FarRead(segment, at, to, count);
 }
 
 void HeapWrite(const HeapBlock& block, uint32_t offset, const void* from, uint16_t count) {

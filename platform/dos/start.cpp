@@ -1,11 +1,13 @@
-// Start-up: the loader has set CS = DS = ES = SS = the PSP and SP to the top
-// of the stack. First make sure that the processor is a 386 or later: the
-// code gcc makes uses the 386's 32-bit registers from its first instruction,
-// so the check is 8086 code, and on an older processor the program says so
-// on handle 2 and ends with errorlevel 1. Then zero the bss, keep the upper
-// halves of ESP and EBP clear (the 16-bit code gcc makes addresses memory
-// through the 32-bit registers), give back all memory beyond the 64 KB
-// segment, take Ctrl-Break, run the static constructors and then the program.
+// Start-up: the loader has set CS = DS = ES = the PSP (the code follows it,
+// at 100h), SS to the data segment and SP to the top of the stack. First
+// make sure that the processor is a 386 or later: the code gcc makes uses the
+// 386's 32-bit registers from its first instruction, so the check is 8086
+// code, and on an older processor the program says so on handle 2 and ends
+// with errorlevel 1. Then load DS and ES from SS (the code gcc makes takes
+// SS = DS = ES), zero the bss, keep the upper halves of ESP and EBP clear
+// (the 16-bit code gcc makes addresses memory through the 32-bit registers),
+// take the command tail from the PSP, give back all memory beyond the stack's
+// top, take Ctrl-Break, run the static constructors and then the program.
 #include "platform/dos/dos.h"
 #include "platform/runtime.h"
 
@@ -44,6 +46,8 @@ asm(".section .start, \"ax\", @progbits\n"
     "    test $__processor_bits, %ax\n"
     "    jnz ProcessorChecked\n"
     "OlderProcessor:\n"
+    "    push %ss\n"  // the line lies in the data segment
+    "    pop %ds\n"
     "    mov $0x40, %ah\n"
     "    mov $2, %bx\n"
     "    mov $ProcessorLineEnd - ProcessorLine, %cx\n"
@@ -56,13 +60,19 @@ asm(".section .start, \"ax\", @progbits\n"
     "    cld\n"
     "    movzwl %sp, %esp\n"
     "    xorl %ebp, %ebp\n"
+    "    movw %ds, %dx\n"  // the PSP
+    "    movw %ss, %ax\n"
+    "    movw %ax, %ds\n"
+    "    movw %ax, %es\n"
     "    movw $__bss_start, %di\n"
     "    movw $__bss_end, %cx\n"
     "    subw %di, %cx\n"
     "    xorb %al, %al\n"
     "    rep stosb\n"
+    "    movzwl %dx, %eax\n"
     "    calll DosStart\n"
-    // Ctrl-Break: DOS calls interrupt 23h; end at once with status 255.
+    // Ctrl-Break: DOS calls interrupt 23h; end at once with status 255. It
+    // reads no data, so DS may be anything.
     ".globl BreakHandler\n"
     "BreakHandler:\n"
     "    movw $0x4CFF, %ax\n"
@@ -77,21 +87,29 @@ extern "C" void BreakHandler();
 
 typedef void (*Constructor)();
 extern "C" Constructor __init_array_start[], __init_array_end[];
+extern "C" [[noreturn]] __attribute__((regparm(1), used)) void DosStart(uint16_t prefix) {
+    StartArguments(prefix);
 
-static const uint16_t SegmentParagraphs = 0x1000;
+    // 4Ah resizes the block at ES.
+    uint16_t ax = 0x4A00, bx = (uint16_t)(uintptr_t)__program_paragraphs;
+    asm volatile("pushw %%es\n"
+                 "movw %w2, %%es\n"
+                 "int $0x21\n"
+                 "popw %%es"
+                 : "+a"(ax), "+b"(bx)
+                 : "r"(prefix)
+                 : "cc", "memory");
 
-extern "C" [[noreturn]] void DosStart() {
-    StartArguments();
-
-    DosRegisters r{};
-    r.ax = 0x4A00;  // ES = our PSP already
-    r.bx = SegmentParagraphs;
-    Dos(r);
-
-    r = DosRegisters{};
-    r.ax = 0x2523;
-    r.dx = Near((const void*)BreakHandler);
-    Dos(r);
+    // 2523h takes the handler at DS:DX, and it lies in the code segment.
+    ax = 0x2523;
+    asm volatile("pushw %%ds\n"
+                 "pushw %%cs\n"
+                 "popw %%ds\n"
+                 "int $0x21\n"
+                 "popw %%ds"
+                 : "+a"(ax)
+                 : "d"(Near((const void*)BreakHandler))
+                 : "cc", "memory");
 
     StartConsole();
     for (Constructor* c = __init_array_start; c != __init_array_end; c++) (*c)();

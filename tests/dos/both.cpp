@@ -7,7 +7,7 @@
 #include "tests/dos/errors_to_output.h"
 
 // The stack pointer across the load-and-execute call, which may change every
-// register but CS and IP.
+// register but CS and IP: the data segment is found again from CS.
 extern "C" uint32_t SavedStack;
 uint32_t SavedStack;
 
@@ -34,12 +34,16 @@ void ProgramMain() {
     // segment.
     uint16_t segment;
     asm("movw %%ds, %0" : "=r"(segment));
-    uint16_t block[7] = {0, Near(tail), segment, 0x5C, segment, 0x6C, segment};
+    DosRegisters r{};
+    r.ax = 0x6200;  // the PSP's segment in BX
+    Dos(r);
+    uint16_t block[7] = {0, Near(tail), segment, 0x5C, r.bx, 0x6C, r.bx};
     uint32_t ax = 0x4B00, bx = Near(block), dx = Near(path);
     asm volatile("pushl %%ebp\n"
                  "movl %%esp, SavedStack\n"
                  "int $0x21\n"
                  "movw %%cs, %%bx\n"
+                 "addw $__data_paragraph, %%bx\n"
                  "movw %%bx, %%ds\n"
                  "movw %%bx, %%es\n"
                  "movw %%bx, %%ss\n"
@@ -53,7 +57,7 @@ void ProgramMain() {
                  :
                  : "ecx", "esi", "edi", "cc", "memory");
 
-    DosRegisters r{};
+    r = DosRegisters{};
     r.ax = 0x4D00;
     Dos(r);
     Halt((uint8_t)r.ax);

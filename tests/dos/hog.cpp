@@ -23,7 +23,7 @@ void ProgramMain() {
         Dos(r);
     }
     r = DosRegisters{};
-    r.ax = 0x3100;  // keep the 64 KB segment and the block
-    r.dx = 0x1000;
+    r.ax = 0x3100;  // keep the program (its PSP, code and data) and the block
+    r.dx = (uint16_t)(uintptr_t)__program_paragraphs;
     Dos(r);
 }

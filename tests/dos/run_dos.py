@@ -51,6 +51,11 @@ class TableError(Exception):
     pass
 
 
+# A session's drive that stands for a directory of another, D=C:\SAME: SUBST.EXE
+# makes it on FreeDOS; on the host it is the image's folder (C.img:\SAME).
+SUBSTITUTE = re.compile(r"[A-Za-z]:\\.*")
+
+
 def read_table(path):
     """Returns (images, sessions): image descriptions by name, and the cases of
     each session, in table order."""
@@ -73,6 +78,19 @@ def read_table(path):
                 current = {"name": words[0], "drives": drives, "cases": [], "bound": bound[0] if bound else None,
                            "lanes": lanes[0] if lanes else ("dosbox", "freedos")}
                 sessions[words[0]] = current
+                for letter, folder in drives.items():
+                    if not SUBSTITUTE.fullmatch(folder):
+                        continue
+                    if folder[0].upper() not in (k.upper() for k, v in drives.items() if not SUBSTITUTE.fullmatch(v)):
+                        raise TableError(where + ": %s=%s names no drive of an image" % (letter, folder))
+                    if "dosbox" in current["lanes"]:
+                        raise TableError(where + ": %s=%s is made by SUBST.EXE, which only FreeDOS takes: "
+                                         "lanes=freedos" % (letter, folder))
+                    # Checked as a test program's run, so that a letter
+                    # past LASTDRIVE fails here; made again in later boots.
+                    current["cases"].append({"kind": "alone", "command": "SUBST.EXE %s: %s" % (letter, folder),
+                                             "where": where, "status": 0, "pattern": "", "cursor": None,
+                                             "substitute": True})
             elif kind in ("alone", "before", "run", "full", "break", "check", "pipe", "remove"):
                 if current is None:
                     raise TableError(where + ": a case before the first session")
@@ -190,10 +208,12 @@ def program_path(command, drive):
 
 def dos_batch(cases, lane, full_letters, replay=()):
     """The batch of a run: the cases' runs, each one's exit status and cursor
-    reading, after the `before` commands of `replay` (those of earlier boots
-    of the session), whose outputs are not kept."""
+    reading, after the `before` commands and the drive substitutions of
+    `replay` (those of earlier boots of the session), whose outputs are not
+    kept."""
     p, o = lane["programs"], lane["output"]
-    lines = ["@echo off", "set TEMP=%s:\\" % o, "C:"] + [program_path(c["command"], p) for c in replay]
+    lines = ["@echo off", "set TEMP=%s:\\" % o, "C:"]
+    lines += [program_path(c["command"] if c["kind"] == "before" else "F:\\" + c["command"], p) for c in replay]
     for n, case in cases:
         if case["kind"] == "before":
             lines.append(program_path(case["command"], p))
@@ -484,7 +504,7 @@ def run_freedos(session_dir, build, cases, disks, full_images, stall_seconds=FRE
         # What the batch wrote on the floppy joins the other outputs.
         subprocess.run(["mcopy", "-n", "-o", "-i", floppy, "::/*.*", os.path.join(session_dir, "out")],
                        env=env, capture_output=True)
-        replay += [case for n, case in boot if case["kind"] == "before"]
+        replay += [case for n, case in boot if case["kind"] == "before" or case.get("substitute")]
     return "\n".join(log) + "\n"
 
 
@@ -700,6 +720,8 @@ def check_removal(n, case, session_dir, drives, build, lane):
                         % (status, want, (find_output(out_dir, "%03d.OUT" % n) or b"")[:400]))
     for letter, image in drives.items():
         letter = letter.upper()
+        if letter not in ORIGINALS:
+            continue  # a directory of another drive, whose files are that drive's
         before = image_files(ORIGINALS[letter])
         after = image_files(image)
         for path, data in before.items():
@@ -810,12 +832,18 @@ def main():
     os.makedirs(os.path.join(session_dir, "out"))
     drives, disks = {}, {}
     for letter, name in session["drives"].items():
+        if SUBSTITUTE.fullmatch(name):
+            continue
         # A copy per session, so sessions that run at once never share one.
         image = os.path.join(session_dir, "%s.img" % letter)
         ORIGINALS[letter.upper()] = build_image(name, images[name], work)
         shutil.copyfile(ORIGINALS[letter.upper()], image)
         drives[letter] = image
         disks[letter.upper()] = (image, is_hard_disk(images[name][0]))
+    images_of = {letter.upper(): image for letter, image in drives.items()}
+    for letter, name in session["drives"].items():
+        if SUBSTITUTE.fullmatch(name):
+            drives[letter] = images_of[name[0].upper()] + ":" + name[2:]
     full_images = {}
     for n, case in enumerate(cases, 1):
         if case["kind"] == "full":

@@ -9,6 +9,8 @@ add_dos_program(BOTH 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/both.cpp)
 add_dos_program(READSUM 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/readsum.cpp)
 # DOS's ATTRIB for the removal scripts on the FreeDOS floppy, which has none
 add_dos_program(ATTRIB 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/attrib.cpp)
+# ... and DOS's SUBST, for a drive letter that stands for a directory
+add_dos_program(SUBST 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/subst.cpp)
 # bench/dos.sh times the detection alone with it.
 add_dos_program(DETECT 8192 TEST ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
                 ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp
@@ -50,12 +52,20 @@ add_test(NAME freedos_bound
 set_tests_properties(freedos_bound PROPERTIES LABELS "dos;freedos" TIMEOUT 900 SKIP_RETURN_CODE 77)
 
 # The start-up code up to the end of the processor check is 8086 code.
-foreach(program TWINSEEK BLINKUP)
+foreach(program TWINSEEK BLINKUP TWINCHEC)
   add_test(NAME dos_processor_check_${program}
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/processor_check.py ${DOS_OBJDUMP}
                    ${DOS_OBJECT_DIR}/${program}.elf)
   set_tests_properties(dos_processor_check_${program} PROPERTIES LABELS dos)
 endforeach()
+
+# The linker script stops code, and data, bss and stack, past 64 KB each.
+get_property(DOS_LINK_BOUNDS_OBJECTS GLOBAL PROPERTY DOS_OBJECTS_BLINKUP)
+add_test(NAME dos_link_bounds
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/link_bounds.py ${DOS_LINKER} ${DOS_OBJDUMP} ${DOS_OBJCOPY}
+                 ${CMAKE_CXX_COMPILER} ${CMAKE_SOURCE_DIR}/platform/dos/dos.ld ${CMAKE_BINARY_DIR}/dos-work/link_bounds
+                 ${DOS_LINK_BOUNDS_OBJECTS})
+set_tests_properties(dos_link_bounds PROPERTIES LABELS dos)
 
 # README's recipes for DOSBox and FreeDOS, followed as written.
 foreach(lane dosbox freedos)

@@ -3,7 +3,29 @@
 #include "platform/host/folder/folder.h"
 #include "platform/host/os.h"
 
+// Files of one tree share few stamps, as unpacked or installed together,
+// and a local time costs the C library hundreds of instructions: the last
+// stamps packed are kept by their time.
+const uint32_t StampsKept = 256;
+static struct {
+    int64_t t;
+    uint32_t packed;
+    bool kept;
+} KeptStamps[StampsKept];
+
+static uint32_t PackedOnce(int64_t t);
+
 uint32_t PackedDateTime(int64_t t) {
+    auto& kept = KeptStamps[(uint64_t)t * 0x9E3779B97F4A7C15u >> 56];
+    if (!kept.kept || kept.t != t) {
+        kept.t = t;
+        kept.packed = PackedOnce(t);
+        kept.kept = true;
+    }
+    return kept.packed;
+}
+
+static uint32_t PackedOnce(int64_t t) {
     struct tm local;
     if (!HostLocalTime(t, local)) return t < 0 ? 0x00210000u : 0xFF9FBF7Du;
     int year = local.tm_year + 1900;

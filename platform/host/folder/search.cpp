@@ -106,6 +106,43 @@ static void TellUnreadable(FolderDrive& drive, FolderListing& listing, const std
     WriteError(line.data(), (unsigned)line.size());
 }
 
+// The DOS path of the directory that holds the one a path names, and the
+// last name of it: "\\A\\" and "B" of "\\A\\B\\"; false at the root.
+static bool SplitLastPart(const std::string& key, std::string& above, std::string& last) {
+    size_t end = key.size();
+    while (end > 0 && Separator(key[end - 1])) end--;
+    size_t start = end;
+    while (start > 0 && !Separator(key[start - 1])) start--;
+    if (start == 0) return false;
+    above = key.substr(0, start);
+    last = key.substr(start, end - start);
+    return last != "." && last != "..";
+}
+
+// A directory first met below one whose path is known, as a walk meets it
+// moments after the search of the one above: found in that listing as it
+// stands, by its own bytes, and read. The reading tells whether it is
+// there still; where the name is not in the listing, or the directory is
+// gone, the path is resolved from the root. -1 when that is needed.
+static int64_t ListingBelowKnown(FolderDrive& drive, const std::string& key) {
+    std::string above, last;
+    if (!SplitLastPart(key, above, last)) return -1;
+    auto known = drive.listingOfPath.find(above);
+    if (known == drive.listingOfPath.end()) return -1;
+    FolderListing& up = *drive.listings[known->second];
+    if (!up.present) return -1;
+    size_t at = FindName(up, last);
+    if (at < up.dots || at >= up.entries.size() || up.entries[at].name != last ||
+        !(up.entries[at].attribute & AttrDirectory))
+        return -1;
+    uint32_t number = FolderListingOf(drive, JoinHost(up.host, last));
+    FolderListing& listing = CurrentListing(drive, number);
+    if (!listing.present) return -1;
+    TellUnreadable(drive, listing, key, (size_t)-1);
+    drive.listingOfPath[key] = number;
+    return number;
+}
+
 // The listing of the directory that the parts of a DOS path name, or -1;
 // -2 when a directory on the way could not be listed.
 static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
@@ -116,6 +153,8 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
         if (listing.present) return known->second;
         drive.listingOfPath.erase(known);
     }
+    int64_t below = ListingBelowKnown(drive, key);
+    if (below >= 0) return below;
     std::string host = drive.root;
     std::vector<std::string> parts = DirectoryParts(key);
     for (size_t i = 0; i < parts.size(); i++) {

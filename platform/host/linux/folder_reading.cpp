@@ -162,8 +162,9 @@ static void NoteIdentity(FolderListing& listing, const struct stat& st, const st
     listing.settled = Before(latest, readAt);
 }
 
-static FolderEntry EntryOf(const std::string& name, const struct stat& st, bool dot) {
-    FolderEntry entry;
+static void AddEntry(FolderListing& listing, const char* name, const struct stat& st, bool dot) {
+    listing.entries.emplace_back();
+    FolderEntry& entry = listing.entries.back();
     entry.name = name;
     bool directory = S_ISDIR(st.st_mode);
     entry.attribute = directory ? AttrDirectory : 0;
@@ -173,7 +174,23 @@ static FolderEntry EntryOf(const std::string& name, const struct stat& st, bool 
     }
     entry.dateTime = PackedDateTime(st.st_mtim.tv_sec);
     entry.size = directory ? 0 : (uint64_t)st.st_size;
-    return entry;
+}
+
+static bool IsDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+// The entries after "." and ".." in byte order of their names: their
+// numbers are sorted, and each entry then moved once.
+static void SortByName(FolderListing& listing) {
+    std::vector<FolderEntry>& entries = listing.entries;
+    static std::vector<uint32_t> order;
+    order.clear();
+    for (uint32_t i = listing.dots; i < entries.size(); i++) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i = 0; i < listing.dots; i++) sorted.push_back(std::move(entries[i]));
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries.swap(sorted);
 }
 
 static void ReadEntries(FolderListing& listing, bool atRoot) {
@@ -197,8 +214,7 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
         }
         return;
     }
-    DIR* dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-    if (dir == nullptr) {
+    if (fstat(fd, &st) != 0) {
         close(fd);
         return;
     }
@@ -206,36 +222,39 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
     NoteIdentity(listing, st, readAt);
     struct stat parent;
     if (!atRoot && fstatat(fd, "..", &parent, 0) == 0) {
-        listing.entries.push_back(EntryOf(".", st, true));
-        listing.entries.push_back(EntryOf("..", parent, true));
+        AddEntry(listing, ".", st, true);
+        AddEntry(listing, "..", parent, true);
         listing.dots = 2;
     }
+    // The kernel's records read straight: fdopendir would cost a stat and
+    // two fcntl calls more for each directory.
     // Entries that cannot be examined (a directory that may be read but not
     // entered) are left out, and the directory counts as unreadable; one gone
     // since the reading began is simply gone.
+    alignas(struct dirent64) static char records[32768];
     int error = 0;
     for (;;) {
-        errno = 0;
-        struct dirent* d = readdir(dir);
-        if (d == nullptr) {
-            if (errno != 0) error = errno;
-            break;
+        ssize_t n = getdents64(fd, records, sizeof records);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const struct dirent64* d = (const struct dirent64*)(records + at);
+            at += d->d_reclen;
+            if (IsDots(d->d_name) || strchr(d->d_name, '\\') != nullptr) continue;
+            if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+            struct stat entry;
+            if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT && error == 0) error = errno;
+                continue;
+            }
+            if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) continue;
+            AddEntry(listing, d->d_name, entry, false);
         }
-        std::string name = d->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
-        if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
-        struct stat entry;
-        if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT && error == 0) error = errno;
-            continue;
-        }
-        if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) continue;
-        listing.entries.push_back(EntryOf(name, entry, false));
     }
     if (error != 0) listing.failure = strerror(error);
-    closedir(dir);
-    std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    close(fd);
+    SortByName(listing);
 }
 
 // A directory watched already is watched again before it is read, so that
