@@ -56,8 +56,11 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle);
 FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity);
 
 // The identity of a file found by its path, with no handle left open. On a
-// host the file is opened for it; DOS tells it from the path alone, with
-// no lookup in the directory, and so does not look whether the file is there.
+// host the file is opened for it, and kept open, as many as it has handles
+// to spare, until FileCloseKept: the next FileOpen or FileOpenIdentified of
+// the same path takes it up, at its start, in place of an open of its own.
+// DOS tells it from the path alone, with no lookup in the directory, and so
+// does not look whether the file is there.
 FileStatus FileIdentify(const ShortString& path, FileIdentity& identity);
 
 // Opens a file named on the command line as the user's shell names it: on
@@ -86,5 +89,8 @@ FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high);
 uint8_t* FileBlockSpace(uint32_t& bytes);
 
 void FileClose(uint16_t handle);
+
+// Closes the files that FileIdentify kept open and no open took up.
+void FileCloseKept();
 
 }

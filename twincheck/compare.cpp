@@ -3,6 +3,8 @@
 // files that have matched so far are split by what the block holds, and a
 // file alone in its class reads no further. So a run whose files all match
 // is read once, file by file, and a file that differs early costs a block.
+// The files that the identity check kept open are read by those handles;
+// what it kept that no comparison took is closed at the end of the run.
 //
 // Where a run holds more files than handles, the first file of every group
 // found so far is read again beside the next files; where the groups
@@ -347,6 +349,7 @@ void CompareRun() {
         }
         CompareSize(i, file.sizeLow, file.sizeHigh, (uint16_t)(GroupCount + 1));
     }
+    FileCloseKept();
     NameGroups();
 }
 
@@ -380,6 +383,7 @@ void ComparePart(uint16_t from) {
             SaveGroupSize(group, (uint16_t)(LoadGroupSize(group) + 1));
         }
     }
+    FileCloseKept();
 }
 
 void NameGroupsOfParts(uint16_t files, bool whole) {

@@ -118,3 +118,5 @@ void FileClose(uint16_t handle) {
     r.bx = handle;
     Dos(r);
 }
+
+void FileCloseKept() {}

@@ -14,6 +14,9 @@
 
 // More than DOS gives a program, fewer than a host allows a process.
 static const int FileHandles = 64;
+// Files that FileIdentify keeps open: more than a comparison opens at once,
+// and with those fewer than the table holds.
+static const int KeptMost = 32;
 
 enum OpenKind : uint8_t { OpenFree, OpenInput, OpenFat, OpenHost };
 
@@ -22,25 +25,96 @@ struct OpenFile {
     FatVolume* volume;
     FatReading fat;
     intptr_t host;
+    // Identified by FileIdentify, and open still for its reading: by the
+    // DOS path it was opened by, with its identity.
+    bool kept;
+    ShortString path;
+    FileIdentity identity;
 };
 
-static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0}};
+static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0, false, {}, {}}};
+static int KeptCount;
 
+static void CloseFile(OpenFile& file) {
+    if (file.kind == OpenHost) CloseHostFile(file.host);
+    if (file.kind == OpenInput) CloseHostFile(HostStandardInput());
+    file.fat.runs.clear();
+    if (file.kept) KeptCount--;
+    file.kept = false;
+    file.kind = OpenFree;
+}
+
+// A kept file gives its place up where no place is free.
 static bool FreePlace(uint16_t& handle) {
-    for (int i = 0; i < FileHandles; i++)
+    int kept = -1;
+    for (int i = 0; i < FileHandles; i++) {
         if (Files[i].kind == OpenFree) {
             handle = (uint16_t)i;
             return true;
         }
+        if (Files[i].kept && kept < 0) kept = i;
+    }
+    if (kept < 0) return false;
+    CloseFile(Files[kept]);
+    handle = (uint16_t)kept;
+    return true;
+}
+
+// Where the files kept are fewer than KeptMost; else closed.
+static void Keep(OpenFile& file, const ShortString& path, const FileIdentity& identity) {
+    if (KeptCount >= KeptMost) {
+        CloseFile(file);
+        return;
+    }
+    file.kept = true;
+    Store(file.path, path);
+    file.identity = identity;
+    KeptCount++;
+}
+
+// The file kept for the path, taken up again as a file newly opened.
+static bool TakeKept(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
+    for (int i = 0; i < FileHandles; i++) {
+        OpenFile& file = Files[i];
+        if (!file.kept || !Equal(file.path, path)) continue;
+        file.kept = false;
+        KeptCount--;
+        if (identity != nullptr) *identity = file.identity;
+        handle = (uint16_t)i;
+        return true;
+    }
     return false;
 }
 
-static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place) {
+// The system's handles are the kept files' too: they are closed for one
+// that is refused for want of them, and it is tried once more.
+static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place,
+                             FileIdentity* identity) {
     intptr_t host;
-    FileStatus status = OpenHostReading(path, plain, host);
+    uint32_t id[4];
+    bool known = false;
+    auto open = [&] {
+        return identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
+                                   : OpenHostReading(path, plain, host);
+    };
+    FileStatus status = open();
+    if (status == FileNoHandle && KeptCount > 0) {
+        FileCloseKept();
+        status = open();
+    }
     if (status != FileDone) return status;
     Files[place].kind = OpenHost;
     Files[place].host = host;
+    if (identity != nullptr) {
+        *identity = FileIdentity{};
+        if (known) {
+            identity->kind = IdentityHost;
+            identity->medium[0] = id[0];
+            identity->medium[1] = id[1];
+            identity->entry[0] = id[2];
+            identity->entry[1] = id[3];
+        }
+    }
     handle = place;
     return FileDone;
 }
@@ -57,28 +131,21 @@ static FileStatus OpenOnImage(void* served, const DosPath& path, uint16_t& handl
     return FileDone;
 }
 
-// The identity of a host file open at place.
-static void HostIdentity(uint16_t place, FileIdentity& identity) {
-    identity = FileIdentity{};
-    uint32_t id[4];
-    if (HostFileIdentity(Files[place].host, id)) {
-        identity.kind = IdentityHost;
-        identity.medium[0] = id[0];
-        identity.medium[1] = id[1];
-        identity.entry[0] = id[2];
-        identity.entry[1] = id[3];
-    }
-}
-
+// By the listings as they stand first: the open itself tells that the file
+// is there still, and only where it is not are the directories of its path
+// checked and the open tried again.
 static FileStatus OpenOnFolder(void* served, const DosPath& path, uint16_t& handle, uint16_t place,
                                FileIdentity* identity) {
+    FolderDrive& drive = *(FolderDrive*)served;
     std::string host;
     uint8_t attribute;
-    if (FolderFileOf(*(FolderDrive*)served, path, host, attribute) != 0) return FileMissing;
+    if (FolderKnownFileOf(drive, path, host, attribute) && !(attribute & AttrDirectory)) {
+        FileStatus status = OpenOnHost(host, true, handle, place, identity);
+        if (status == FileDone || status == FileNoHandle) return status;
+    }
+    if (FolderFileOf(drive, path, host, attribute) != 0) return FileMissing;
     if (attribute & AttrDirectory) return FileUnreadable;
-    FileStatus status = OpenOnHost(host, true, handle, place);
-    if (status == FileDone && identity != nullptr) HostIdentity(place, *identity);
-    return status;
+    return OpenOnHost(host, true, handle, place, identity);
 }
 
 // Opening a drive's file, by HostDriveKind.
@@ -87,6 +154,7 @@ static FileStatus (*const OpenOnDrive[HostDriveKinds])(void* served, const DosPa
                                                                                               OpenOnFolder};
 
 static FileStatus OpenDriveFile(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
+    if (TakeKept(path, handle, identity)) return FileDone;
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     Drive drive;
@@ -101,10 +169,11 @@ FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIde
     return OpenDriveFile(path, handle, &identity);
 }
 
+// Opened as for its reading, which follows, and kept open for it.
 FileStatus FileIdentify(const ShortString& path, FileIdentity& identity) {
     uint16_t handle;
     FileStatus status = OpenDriveFile(path, handle, &identity);
-    if (status == FileDone) FileClose(handle);
+    if (status == FileDone) Keep(Files[handle], path, identity);
     return status;
 }
 
@@ -112,16 +181,14 @@ FileStatus FileOpenNamed(const ShortString& name, uint16_t& handle) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     if (name.length == 0) return FileMissing;
-    return OpenOnHost(std::string(name.chars, name.length), false, handle, place);
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place, nullptr);
 }
 
 FileStatus FileOpenHost(const HostName& name, uint16_t& handle, FileIdentity& identity) {
     uint16_t place;
     if (!FreePlace(place)) return FileNoHandle;
     if (name.length == 0) return FileMissing;
-    FileStatus status = OpenOnHost(std::string(name.chars, name.length), false, handle, place);
-    if (status == FileDone) HostIdentity(place, identity);
-    return status;
+    return OpenOnHost(std::string(name.chars, name.length), false, handle, place, &identity);
 }
 
 uint16_t FileStandardInput() { return 0; }
@@ -164,10 +231,10 @@ uint8_t* FileBlockSpace(uint32_t& bytes) {
 }
 
 void FileClose(uint16_t handle) {
-    if (handle >= FileHandles) return;
-    OpenFile& file = Files[handle];
-    if (file.kind == OpenHost) CloseHostFile(file.host);
-    if (file.kind == OpenInput) CloseHostFile(HostStandardInput());
-    file.fat.runs.clear();
-    file.kind = OpenFree;
+    if (handle < FileHandles && !Files[handle].kept) CloseFile(Files[handle]);
+}
+
+void FileCloseKept() {
+    for (int i = 0; i < FileHandles && KeptCount > 0; i++)
+        if (Files[i].kept) CloseFile(Files[i]);
 }

@@ -47,6 +47,10 @@ void CloseHostFile(intptr_t file);
 // when plain is set (a drive's file, which may not be a link, a pipe or a
 // device).
 FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file);
+// OpenHostReading, and the identity of the file opened, as HostFileIdentity
+// tells it (known false where the system does not), by what the open
+// learnt of the file where it can.
+FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& file, uint32_t id[4], bool& known);
 // Reads until count bytes are in or the end comes, whatever a pipe hands
 // over at a time.
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);

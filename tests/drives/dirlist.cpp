@@ -6,10 +6,11 @@
 //   dirlist cwd DRIVE              "cwd CODE TEXT"
 //   dirlist count MASK PATTERN...  each pattern searched to its end: "count N M PATTERN",
 //                                  N entries found, M entries the drive examined for them
-//   dirlist hold PATTERN MASK      first entry, then waits for a line on standard input,
-//                                  makes a second search of the same pattern to its end
-//                                  ("second end CODE"), then takes the first one on to
-//                                  its end ("end CODE")
+//   dirlist hold PATTERN MASK [SECOND]
+//                                  first entry, then waits for a line on standard input,
+//                                  makes a second search of the same pattern (or of
+//                                  SECOND) to its end ("second end CODE"), then takes
+//                                  the first one on to its end ("end CODE")
 // An entry is: attribute (hex), date and time, size, size high, name.
 #include <stdio.h>
 #include <stdlib.h>
@@ -90,7 +91,7 @@ static void Count(uint8_t mask, int first) {
     }
 }
 
-static void Hold(const ShortString& pattern, uint8_t mask) {
+static void Hold(const ShortString& pattern, uint8_t mask, const ShortString& again) {
     ShortString none;
     Clear(none);
     SearchRecord first, second;
@@ -99,7 +100,7 @@ static void Hold(const ShortString& pattern, uint8_t mask) {
     fflush(stdout);
     char line[64];
     if (fgets(line, sizeof line, stdin) == nullptr) return;
-    uint16_t c = FindFirst(pattern, mask, second);
+    uint16_t c = FindFirst(again, mask, second);
     for (; c == 0; c = FindNext(second)) PutEntry("second ", none, second);
     printf("second end %u\n", c);
     if (code == 0)
@@ -126,11 +127,11 @@ void ProgramMain() {
         printf("cwd %u %.*s\n", code, path.length, path.chars);
     } else if (Equal(command, "count") && ArgumentCount() >= 3) {
         Count(HexArgument(2), 3);
-    } else if (Equal(command, "hold") && ArgumentCount() == 3) {
-        Hold(Argument(2), HexArgument(3));
+    } else if (Equal(command, "hold") && (ArgumentCount() == 3 || ArgumentCount() == 4)) {
+        Hold(Argument(2), HexArgument(3), Argument(ArgumentCount() == 4 ? 4 : 2));
     } else {
         fprintf(stderr, "usage: dirlist find PATTERN MASK | walk ROOT [TIMES] | attr PATH | cwd DRIVE |\n"
-                        "       count MASK PATTERN... | hold PATTERN MASK\n");
+                        "       count MASK PATTERN... | hold PATTERN MASK [SECOND]\n");
         Halt(1);
     }
 }

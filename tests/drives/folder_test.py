@@ -325,7 +325,19 @@ def run_all(dirlist, work, mode, extra):
         failures += 1
         print("FAIL %s: changed directory:" % mode + "\n" + "\n".join("    " + g for g in got))
 
+    # A directory first searched below one searched before is found in that
+    # listing as it stands; renamed since (here in case alone), it is
+    # looked up again from the root.
     deep = os.path.join(root, "sub", "deep")
+    got = hold(dirlist, env, ["C:\\sub\\*.*", "3F", "C:\\sub\\deep\\*.*"],
+               lambda: os.rename(deep, os.path.join(root, "sub", "Deep")))
+    os.rename(os.path.join(root, "sub", "Deep"), deep)
+    checks += 1
+    if ([g.split()[-1] for g in got if g.startswith("second")] != [".", "..", "x.dat", "18"]
+            or got[-1] != "end 18"):
+        failures += 1
+        print("FAIL %s: directory renamed after the search above it:" % mode + "\n" +
+              "\n".join("    " + g for g in got))
 
     def remove_deep():
         os.remove(os.path.join(deep, "x.dat"))

@@ -82,3 +82,8 @@ uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attr
 // The host path and attribute of the entry that a DOS path names; the DOS
 // error code (2 or 3) when there is none.
 uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute);
+// The same by the listings as they were last read, with no look at the
+// directories: false where the path's directory has not been listed or
+// the name was not in it. An open by it learns from the open whether the
+// file is there still.
+bool FolderKnownFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute);

@@ -327,3 +327,15 @@ uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host
     host = JoinHost(listing.host, listing.entries[at].name);
     return 0;
 }
+
+bool FolderKnownFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute) {
+    auto known = drive.listingOfPath.find(path.dir);
+    if (known == drive.listingOfPath.end() || path.name.empty()) return false;
+    FolderListing& listing = *drive.listings[known->second];
+    if (!listing.present) return false;
+    size_t at = FindName(listing, path.name);
+    if (at >= listing.entries.size()) return false;
+    attribute = listing.entries[at].attribute;
+    host = JoinHost(listing.host, listing.entries[at].name);
+    return true;
+}

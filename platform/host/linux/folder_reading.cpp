@@ -238,6 +238,9 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
         if (n <= 0) break;
+        size_t count = 0;
+        for (ssize_t at = 0; at < n; at += ((const struct dirent64*)(records + at))->d_reclen) count++;
+        listing.entries.reserve(listing.entries.size() + count);
         for (ssize_t at = 0; at < n;) {
             const struct dirent64* d = (const struct dirent64*)(records + at);
             at += d->d_reclen;

@@ -153,22 +153,52 @@ static FileStatus StatusOf(int error) {
     return FileUnreadable;
 }
 
+static void IdentityOf(const struct stat& st, uint32_t id[4]) {
+    id[0] = (uint32_t)st.st_dev;
+    id[1] = (uint32_t)((uint64_t)st.st_dev >> 32);
+    id[2] = (uint32_t)st.st_ino;
+    id[3] = (uint32_t)((uint64_t)st.st_ino >> 32);
+}
+
 // A drive's file opens without waiting (a fifo put in its place would
-// otherwise wait for a writer) and without following a link.
-FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
+// otherwise wait for a writer) and without following a link. It stays so:
+// a plain file's reads do not wait on that flag, and one that refuses to
+// read for it has it cleared then (ReadHostReading). The stat that checks
+// the file tells its identity too.
+static FileStatus OpenChecked(const std::string& path, bool plain, intptr_t& file, struct stat& st) {
     int flags = O_RDONLY | O_CLOEXEC | (plain ? O_NONBLOCK | O_NOFOLLOW : 0);
     int fd;
     do fd = open(path.c_str(), flags);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return StatusOf(errno);
-    struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (plain && !S_ISREG(st.st_mode))) {
         close(fd);
         return FileUnreadable;
     }
-    if (plain) fcntl(fd, F_SETFL, O_RDONLY);
     file = fd;
     return FileDone;
+}
+
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
+    struct stat st;
+    return OpenChecked(path, plain, file, st);
+}
+
+FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& file, uint32_t id[4], bool& known) {
+    struct stat st;
+    FileStatus status = OpenChecked(path, plain, file, st);
+    known = status == FileDone;
+    if (known) IdentityOf(st, id);
+    return status;
+}
+
+// A plain file opened without waiting that still refuses a read for want
+// of waiting reads waiting from then on; a pipe's refusal stays a failure.
+static bool WaitsFromNow(int fd) {
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK) || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got) {
@@ -176,6 +206,7 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
     while (got < count) {
         ssize_t n = read((int)file, (char*)bytes + got, count - got);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitsFromNow((int)file)) continue;
         if (n < 0) return FileUnreadable;
         if (n == 0) break;
         got += (uint32_t)n;
@@ -191,13 +222,6 @@ bool HostReadingSize(intptr_t file, uint64_t& size) {
 }
 
 intptr_t HostStandardInput() { return 0; }
-
-static void IdentityOf(const struct stat& st, uint32_t id[4]) {
-    id[0] = (uint32_t)st.st_dev;
-    id[1] = (uint32_t)((uint64_t)st.st_dev >> 32);
-    id[2] = (uint32_t)st.st_ino;
-    id[3] = (uint32_t)((uint64_t)st.st_ino >> 32);
-}
 
 bool HostFileIdentity(intptr_t file, uint32_t id[4]) {
     struct stat st;

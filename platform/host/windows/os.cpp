@@ -157,6 +157,12 @@ FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) 
     return FileDone;
 }
 
+FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& file, uint32_t id[4], bool& known) {
+    FileStatus status = OpenHostReading(path, plain, file);
+    known = status == FileDone && HostFileIdentity(file, id);
+    return status;
+}
+
 // A pipe whose writer has gone has come to its end.
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got) {
     got = 0;
