@@ -62,7 +62,7 @@ FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIde
 // (on DOS 8), until FileCloseKept: the next FileOpen or FileOpenIdentified
 // of the same path takes it up, at its start, in place of an open of its
 // own. FileUnreadable also for a file of a FAT drive whose cluster chain is
-// too short for its size.
+// too short for its size: the file is there, and its identity is given.
 FileStatus FileIdentify(const ShortString& path, FileIdentity& identity);
 
 // Opens a file named on the command line as the user's shell names it: on
@@ -79,6 +79,10 @@ bool StandardInputIsConsole();
 // Reads up to count bytes from where the last read ended into the caller's
 // memory; got is the number read, less than count only at the file's end.
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);
+
+// The size of a file just opened, as its directory entry gives it; the
+// first read still starts at the file's start.
+FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high);
 
 // Memory for the blocks of files read side by side, and its size, at least
 // 12288 bytes, aligned for any record: on DOS a part of the program's

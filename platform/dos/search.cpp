@@ -62,6 +62,8 @@ uint16_t FindNext(SearchRecord& record) {
     return 0;
 }
 
+bool OpenFindsAsSearch(const ShortString& path) { return path.length <= SearchPathMost; }
+
 uint8_t PatternMost(const ShortString&) { return SearchPathMost; }
 
 SearchState StateOf(const SearchRecord& record) {

@@ -224,6 +224,8 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
     return code;
 }
 
+bool OpenFindsAsSearch(const ShortString&) { return false; }
+
 void SearchFoundFile(const ShortString&, const SearchRecord&) {}
 
 uint8_t PatternMost(const ShortString& dir) {
