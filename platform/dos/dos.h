@@ -67,6 +67,9 @@ struct SearchState {
     uint8_t reserved[21];
 };
 SearchState StateOf(const SearchRecord& record);
+// The record of a plain file of a path without wildcards, hidden and system
+// files too, as find first gives it: 0, or an error code.
+uint16_t FindFile(const ShortString& path, SearchRecord& record);
 // The state of the file at path that SearchFoundFile noted; false for none.
 bool NotedSearch(const ShortString& path, SearchState& state);
 

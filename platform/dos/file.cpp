@@ -90,7 +90,7 @@ static FileStatus IdentityOf(const ShortString& path, bool noted, const SearchSt
     Append(text, canonical);
     SearchState found = state;
     SearchRecord record;
-    if (!noted && text.length <= PatternMost(text) && FindFirst(text, AttrHidden | AttrSystem, record) == 0) {
+    if (!noted && text.length <= PatternMost(text) && FindFile(text, record) == 0) {
         found = StateOf(record);
         noted = true;
     }
