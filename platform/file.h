@@ -78,6 +78,10 @@ bool StandardInputIsConsole();
 // memory; got is the number read, less than count only at the file's end.
 FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got);
 
+// The size of a file just opened, as its directory entry gives it; the
+// first read still starts at the file's start.
+FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high);
+
 // Memory for the blocks of files read side by side, and its size, at least
 // 12288 bytes, aligned for any record: on DOS a part of the program's
 // segment; on a host some megabytes where the system has them free, so that

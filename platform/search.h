@@ -39,6 +39,12 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
 // 0 and the next entry of the same search, or an error code at its end.
 uint16_t FindNext(SearchRecord& record);
 
+// Whether the search for the one file of a path with no "?" or "*" may be
+// left to FileOpen (platform/file.h), which then finds the same entry: on
+// DOS, whose kernel looks a name up alike for both, where the search would
+// take the path whole; never on a host drive.
+bool OpenFindsAsSearch(const ShortString& path);
+
 // How many characters of a pattern a search in the directory text dir takes
 // before it cuts the rest: 79 on a FAT drive, 255 on a host folder.
 uint8_t PatternMost(const ShortString& dir);

@@ -19,9 +19,9 @@
 // is read in few large reads.
 #include "twincheck/compare.h"
 #include "platform/file.h"
-#include "platform/search.h"
 #include "twincheck/checker.h"
 #include "twincheck/progress.h"
+#include "twincheck/resolve.h"
 #include "twincheck/run_store.h"
 
 static const uint8_t SideMost = 24;       // files open at once at most
@@ -77,12 +77,11 @@ static void CloseSlots() {
 // False when the platform has no handle left for one of the files: then
 // all are closed again, and HandlesMost is what it gave.
 static bool OpenSlots() {
-    ShortString path;
     uint8_t opened = 0;
     for (uint8_t i = 0; i < SlotCount; i++) {
         Slot& slot = Slots[i];
-        LoadRunPath(slot.index, path);
-        FileStatus status = FileOpen(path, slot.handle);
+        uint8_t verdict;
+        FileStatus status = OpenRunFile(slot.index, slot.handle, verdict);
         if (status == FileDone) {
             slot.open = true;
             opened++;
@@ -91,7 +90,7 @@ static bool OpenSlots() {
             HandlesMost = opened;
             return false;
         } else {
-            Drop(slot, status == FileMissing ? VerdictMissing : VerdictUnreadable);
+            Drop(slot, verdict);
         }
     }
     return true;
@@ -103,18 +102,6 @@ static bool Matched(uint8_t i) {
     for (uint8_t j = 0; j < SlotCount; j++)
         if (j != i && Slots[j].klass == Slots[i].klass) return true;
     return false;
-}
-
-// A read that ends before the report's size: the file is shorter now, if
-// its directory entry says so; else its data ends before its entry's size
-// (a cut cluster chain, which DOS reads as a short file), and is unreadable.
-static uint8_t ShortReadVerdict(const Slot& slot) {
-    ShortString path;
-    LoadRunPath(slot.index, path);
-    RunFile file = LoadRunFile(slot.index);
-    SearchRecord found;
-    if (FindFirst(path, AttrHidden | AttrSystem, found) != 0) return VerdictMissing;
-    return (uint32_t)found.size == file.sizeLow && found.sizeHigh == file.sizeHigh ? VerdictUnreadable : VerdictChanged;
 }
 
 // A file read to the report's size that still holds bytes has grown since.
@@ -152,8 +139,12 @@ static void ReadSideBySide(uint32_t low, uint32_t high) {
             uint32_t got = 0;
             FileStatus status = FileRead(Slots[i].handle, Pool + (uint32_t)i * block, count, got);
             ProgressRead(got);
+            // A read that ends before the report's size: the file is shorter
+            // now, if its directory entry says so; else its data ends before
+            // its entry's size (a cut cluster chain, which DOS reads as a
+            // short file), and is unreadable.
             if (status != FileDone || got != count) {
-                Drop(Slots[i], status != FileDone ? (uint8_t)VerdictUnreadable : ShortReadVerdict(Slots[i]));
+                Drop(Slots[i], status != FileDone ? (uint8_t)VerdictUnreadable : VerdictUnread(Slots[i].index, true));
                 reading[i] = false;
             }
         }
@@ -256,7 +247,7 @@ static void CompareSize(uint16_t from, uint32_t low, uint32_t high, uint16_t fir
                 if (!Pending(LoadRunFile(i), low, high)) continue;
                 SlotCount = 0;
                 AddSlot(i, 0);
-                Drop(Slots[0], VerdictUnreadable);
+                Drop(Slots[0], VerdictUnread(i, false));
             }
             return;
         }

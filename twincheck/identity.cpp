@@ -1,11 +1,14 @@
 // Each file found is identified once, and its digest kept; a
 // digest met again is checked by the two identities themselves, so that a
-// digest's chance likeness never joins two files.
+// digest's chance likeness never joins two files. A file left to the open
+// that reads it (twincheck/resolve.cpp) is opened here only where it is
+// never read, or where it is about to be told another line's file.
 #include "twincheck/identity.h"
 #include "common/console.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "twincheck/checker.h"
+#include "twincheck/resolve.h"
 #include "twincheck/run_parts.h"
 #include "twincheck/run_store.h"
 
@@ -83,12 +86,35 @@ static void Mark(uint16_t index, uint8_t verdict) {
     SaveRunFile(index, file);
 }
 
+// A file left to its open, opened now where its verdict cannot wait for
+// its reading: false, and its verdict set, where it is not there as the
+// report gives it.
+static bool Opened(uint16_t index) {
+    uint16_t handle;
+    uint8_t verdict;
+    FileStatus status = OpenRunFile(index, handle, verdict);
+    if (status == FileDone) {
+        FileClose(handle);
+        return true;
+    }
+    Mark(index, status == FileNoHandle ? VerdictUnread(index, false) : verdict);
+    return false;
+}
+
 void FindSameFiles(uint16_t from, uint16_t first) {
     uint32_t digests[DigestBlock];
     for (uint16_t i = from; i < RunFileCount(); i++) {
         uint16_t place = (uint16_t)(first + (i - from));
         FileIdentity id;
         uint32_t digest = 0;
+        RunFile file = LoadRunFile(i);
+        bool unopened = file.verdict == VerdictToOpen;
+        if (unopened) Mark(i, VerdictToCompare);
+        // An empty file is never read: it is looked for now.
+        if (unopened && file.sizeLow == 0 && file.sizeHigh == 0) {
+            unopened = false;
+            Opened(i);
+        }
         if (LoadRunFile(i).verdict == VerdictToCompare && IdentityOf(i, id)) digest = Digest(id);
         SaveIdentity(place, digest);
         if (digest == 0) continue;
@@ -116,6 +142,15 @@ void FindSameFiles(uint16_t from, uint16_t first) {
                     letter = path.chars[0];
                 }
                 FileKinship kin = KinshipOf(earlier, id);
+                // Told one with another only once it is found there.
+                if (kin != FilesApart && unopened) {
+                    unopened = false;
+                    if (!Opened(i)) {
+                        SaveIdentity(place, 0);
+                        placed = true;
+                        continue;
+                    }
+                }
                 if (kin == FilesOne) {
                     Mark(i, VerdictSameFile);
                     TellDrives(letter, LetterOf(i));

@@ -172,6 +172,13 @@ static void Search() {
     SearchDirectories(root, 3);
 }
 
+// A line of one reading, without "?" or "*": it names one path.
+static bool Plain() {
+    for (uint16_t i = 0; i < Line->length; i++)
+        if (Line->chars[i] == '?' || Line->chars[i] == '*') return false;
+    return ReadingCount == 1;
+}
+
 void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
     Line = &line;
     WantLow = file.sizeLow;
@@ -183,6 +190,15 @@ void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
     if (Readings[ReadingCount - 1].End > 255) {
         file.verdict = VerdictUnreadable;
         return;
+    }
+    // Looked up once, by the open that reads it.
+    if (Plain()) {
+        AppendBytes(found, line.chars, line.length);
+        if (OpenFindsAsSearch(found)) {
+            file.verdict = VerdictToOpen;
+            return;
+        }
+        Clear(found);
     }
     CheckTaken = false;
     Search();
@@ -198,4 +214,33 @@ void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
                    : Best == RankName ? VerdictChanged
                    : Refused          ? VerdictUnreadable
                                       : VerdictMissing;
+}
+
+uint8_t VerdictUnread(uint16_t index, bool opened) {
+    ShortString path;
+    LoadRunPath(index, path);
+    // Where the open stood in for the search, the search tells a file gone,
+    // or a directory now, from one refused.
+    if (!opened && !OpenFindsAsSearch(path)) return VerdictUnreadable;
+    RunFile file = LoadRunFile(index);
+    SearchRecord found;
+    if (FindFirst(path, AttrHidden | AttrSystem, found) != 0) return VerdictMissing;
+    return (uint32_t)found.size == file.sizeLow && found.sizeHigh == file.sizeHigh ? VerdictUnreadable : VerdictChanged;
+}
+
+FileStatus OpenRunFile(uint16_t index, uint16_t& handle, uint8_t& verdict) {
+    ShortString path;
+    LoadRunPath(index, path);
+    FileStatus status = FileOpen(path, handle);
+    verdict = VerdictMissing;
+    if (status == FileMissing || status == FileNoHandle) return status;
+    bool opened = status == FileDone;
+    if (opened) {
+        RunFile file = LoadRunFile(index);
+        uint32_t low, high;
+        if (FileSize(handle, low, high) == FileDone && low == file.sizeLow && high == file.sizeHigh) return FileDone;
+        FileClose(handle);
+    }
+    verdict = VerdictUnread(index, opened);
+    return FileUnreadable;
 }

@@ -39,7 +39,7 @@ bool PathAtPlace(uint16_t place, ShortString& found) {
     RunFile file;
     NextFile(path, file.sizeLow, file.sizeHigh);
     FindRunFile(path, file, found);
-    return file.verdict == VerdictToCompare;
+    return file.verdict == VerdictToCompare || file.verdict == VerdictToOpen;
 }
 
 void MarkPlaceCrossLinked(uint16_t place) {

@@ -17,6 +17,7 @@ enum Verdict : uint8_t {
     VerdictUnchecked,   // a run too large for the memory free
     VerdictSameFile,    // the file of an earlier line, by another name: no copy of it
     VerdictCrossLinked, // a FAT entry whose clusters are also another line's: neither can go
+    VerdictToOpen,      // named by its path alone: found, or not, when it is opened
 };
 
 // The fixed part of a file's entry.

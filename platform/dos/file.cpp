@@ -1,6 +1,6 @@
-// The file service on DOS: open for reading (3D00h), read (3Fh), close
-// (3Eh), each error code turned into a status. A program that calls none of
-// it links none of it (--gc-sections).
+// The file service on DOS: open for reading (3D00h), read (3Fh), size
+// (4202h), close (3Eh), each error code turned into a status. A program
+// that calls none of it links none of it (--gc-sections).
 #include "platform/dos/dos.h"
 #include "platform/file.h"
 
@@ -86,6 +86,22 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
         got += r.ax;
     }
     return FileDone;
+}
+
+// By moving to the end (4202h), which tells where that is, and back.
+FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high) {
+    DosRegisters r{};
+    r.ax = 0x4202;
+    r.bx = handle;
+    Dos(r);
+    low = (uint32_t)r.dx << 16 | r.ax;
+    high = 0;
+    bool moved = !r.carry;
+    r = DosRegisters{};
+    r.ax = 0x4200;
+    r.bx = handle;
+    Dos(r);
+    return moved && !r.carry ? FileDone : FileUnreadable;
 }
 
 // The blocks of a comparison: 24 sectors, in the data segment.

@@ -62,4 +62,6 @@ uint16_t FindNext(SearchRecord& record) {
     return 0;
 }
 
+bool OpenFindsAsSearch(const ShortString& path) { return path.length <= SearchPathMost; }
+
 uint8_t PatternMost(const ShortString&) { return SearchPathMost; }

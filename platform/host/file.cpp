@@ -206,6 +206,19 @@ FileStatus FileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) {
     return status;
 }
 
+FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high) {
+    if (handle >= FileHandles) return FileUnreadable;
+    OpenFile& file = Files[handle];
+    uint64_t size = 0;
+    if (file.kind == OpenFat)
+        size = file.fat.size;
+    else if (file.kind != OpenHost || !HostReadingSize(file.host, size))
+        return FileUnreadable;
+    low = (uint32_t)size;
+    high = (uint32_t)(size >> 32);
+    return FileDone;
+}
+
 // Four megabytes: 128 KiB or more for each file of a comparison, in one
 // block of the system's that is touched only as far as the reads go.
 static const uint32_t BlockSpaceBytes = 4u << 20;

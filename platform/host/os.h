@@ -54,6 +54,8 @@ FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& fil
 // Reads until count bytes are in or the end comes, whatever a pipe hands
 // over at a time.
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);
+// The size of an open file.
+bool HostReadingSize(intptr_t file, uint64_t& size);
 intptr_t HostStandardInput();
 // Whether standard input is a terminal (a console on Windows).
 bool HostInputIsConsole();

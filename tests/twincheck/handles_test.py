@@ -10,6 +10,10 @@ counts what it reads: on a drive whose runs all hold the same bytes each file
 is read once, no more; on one of true and false multiples never more than
 the files of the runs hold. A file that grows while it is read is no copy;
 one renamed after the search found it is found by its new name.
+With TWINCHECK_OPEN_FINDS each plain path is left to the open that reads it,
+as on DOS: every row of cases.txt gives its expected output so, and each
+file costs one lookup, its open, but a line that can be read more ways than
+one, whose file is searched for first.
 """
 import argparse
 import os
@@ -30,6 +34,11 @@ ROWS = ["stamp-stdin", "size-only", "two-drives", "later-image", "flag-names", "
 CAPS = [2, 3, 5]
 CLOSING = re.compile(case_table.CLOSING)
 
+
+# Rows whose files a host image's search finds otherwise than its open: the
+# search takes a name's case as it stands, where the open and every DOS
+# kernel take it in upper case.
+OPEN_CANNOT = {"spellings"}
 
 # Far more opens than any row takes with two handles (many-files: 460); a
 # program that opens on without end stops there, and the row fails at once.
@@ -54,6 +63,13 @@ def counts(path):
 def run_sizes(report):
     """The sizes of the report's size lines, all together."""
     return sum(int(m.group(1)) for m in re.finditer(rb"\r\n ([0-9]+) [0-9]{2}-[0-9]{2}-[0-9]{2} ", report))
+
+
+def unplain(report):
+    """The path lines that may be read more ways than one: with flags at
+    their end, or a "?" for a control byte; their files are searched for."""
+    paths = re.findall(rb"\r\n([A-Z]:\\[^\r]*)", report)
+    return sum(1 for p in paths if b"?" in p or re.search(rb" [hrs]$", p))
 
 
 def grows(a, table):
@@ -96,6 +112,22 @@ def renamed(a, table):
     return []
 
 
+def open_finds(a, table, banners):
+    """Every row, with each plain path left to the open that reads it."""
+    os.environ["TWINCHECK_OPEN_FINDS"] = "1"
+    faults = []
+    try:
+        for case in table.cases:
+            if case["name"] in OPEN_CANNOT:
+                continue
+            problems = run_cases.run_row(table, case, os.path.abspath(a.probe), os.path.abspath(a.twinseek), banners,
+                                         user="open")
+            faults += ["%s, paths left to their open: %s" % (case["name"], p) for p in problems]
+    finally:
+        del os.environ["TWINCHECK_OPEN_FINDS"]
+    return faults
+
+
 def main():
     ap = argparse.ArgumentParser()
     for name in ("binary", "probe", "twinseek", "work", "banner-file"):
@@ -121,20 +153,28 @@ def main():
                 if not path.startswith(b"C:\\EMPTY\\")]
     if status != 1 or not verdicts or set(verdicts) != {b"unreadable"}:
         faults.append("stamp-stdin with 1 handle: status %d, verdicts %s" % (status, sorted(set(verdicts))))
-    # Read once when all match; never more than the runs hold.
+    # Read once when all match; never more than the runs hold. Left to
+    # their open, the files of a run that matches take one lookup each.
     for name, exact in (("all-confirmed", True), ("stamp-stdin", False), ("many-files", False)):
         prepared = run_cases.prepare(table, by_name[name], os.path.abspath(a.twinseek), banners, user="handles")
-        log = os.path.join(work, "handles-%s.counts" % name)
-        run(os.path.abspath(a.probe), prepared, work, {"TWINCHECK_COUNTS": log})
-        c, total = counts(log), run_sizes(prepared["report"])
         files = prepared["report"].count(b"\r\n ") - 1
-        if exact and (c["read"] != total or c["opens"] != files):
-            faults.append("%s: %d bytes read in %d opens, not %d bytes in %d" % (name, c["read"], c["opens"], total, files))
-        if not exact and c["read"] > total:
-            faults.append("%s: %d bytes read, more than the %d of the runs' files" % (name, c["read"], total))
-        print("%s: %d bytes read of %d, %d opens" % (name, c["read"], total, c["opens"]))
+        total = run_sizes(prepared["report"])
+        for extra in ({}, {"TWINCHECK_OPEN_FINDS": "1"}):
+            log = os.path.join(work, "handles-%s.counts" % name)
+            run(os.path.abspath(a.probe), prepared, work, dict(extra, TWINCHECK_COUNTS=log))
+            c = counts(log)
+            if exact and (c["read"] != total or c["opens"] != files):
+                faults.append("%s: %d bytes read in %d opens, not %d bytes in %d" % (name, c["read"], c["opens"], total, files))
+            if exact and extra and c["searches"] != unplain(prepared["report"]):
+                faults.append("%s, paths left to their open: %d searches, not one for each of the %d lines read"
+                              " more ways than one" % (name, c["searches"], unplain(prepared["report"])))
+            if not exact and c["read"] > total:
+                faults.append("%s: %d bytes read, more than the %d of the runs' files" % (name, c["read"], total))
+            print("%s%s: %d bytes read of %d, %d opens, %d searches"
+                  % (name, " (left to the open)" if extra else "", c["read"], total, c["opens"], c["searches"]))
     faults += grows(a, table)
     faults += renamed(a, table)
+    faults += open_finds(a, table, banners)
     return findings.finish(faults, "faults")
 
 

@@ -10,8 +10,11 @@
 // instead of its first; TWINCHECK_RENAMES=DOSPATH=FROM=TO: just before the
 // file of DOSPATH is identified, the host file FROM is renamed TO, as a
 // program renaming it after the search found it would.
+// TWINCHECK_OPEN_FINDS=1: every plain path is left to the open that reads
+// it, as on DOS, and the counts give the searches too.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <map>
@@ -19,17 +22,20 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/search.h"
 #include "tests/common/wrap.h"
 
 REAL(FileOpen);
 REAL(FileIdentify);
 REAL(FileRead);
 REAL(FileClose);
+REAL(FindFirst);
+REAL(OpenFindsAsSearch);
 
 static std::set<uint16_t> Open;
 static std::map<uint16_t, std::string> Growing;  // handle: the host file to add to
 static int GrowingOpens;
-static unsigned long long BytesRead, Opens;
+static unsigned long long BytesRead, Opens, Searches;
 static bool Started;
 static unsigned long long Tried;
 
@@ -38,17 +44,21 @@ static void WriteCounts() {
     if (name == nullptr) return;
     FILE* f = fopen(name, "w");
     if (f == nullptr) return;
-    fprintf(f, "read %llu\nopens %llu\n", BytesRead, Opens);
+    fprintf(f, "read %llu\nopens %llu\nsearches %llu\n", BytesRead, Opens, Searches);
     fclose(f);
+}
+
+static void Start() {
+    if (!Started) {
+        Started = true;
+        atexit(WriteCounts);
+    }
 }
 
 FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) WRAPPED(FileOpen);
 SEAM(FileOpen);
 FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
-    if (!Started) {
-        Started = true;
-        atexit(WriteCounts);
-    }
+    Start();
     const char* bound = getenv("TWINCHECK_OPENS_MOST");
     if (bound != nullptr && ++Tried > strtoull(bound, nullptr, 10)) {
         fprintf(stderr, "more than %s opens tried\n", bound);
@@ -106,4 +116,19 @@ void ProbeFileClose(uint16_t handle) {
     Open.erase(handle);
     Growing.erase(handle);
     RealFileClose(handle);
+}
+
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) WRAPPED(FindFirst);
+SEAM(FindFirst);
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
+    Start();
+    Searches++;
+    return RealFindFirst(pattern, mask, record);
+}
+
+bool ProbeOpenFindsAsSearch(const ShortString& path) WRAPPED(OpenFindsAsSearch);
+SEAM(OpenFindsAsSearch);
+bool ProbeOpenFindsAsSearch(const ShortString& path) {
+    const char* finds = getenv("TWINCHECK_OPEN_FINDS");
+    return finds != nullptr && strcmp(finds, "1") == 0 ? true : RealOpenFindsAsSearch(path);
 }

@@ -107,8 +107,8 @@ def prepare(table, case, twinseek, banners, wine=None, user="case"):
             "terminal": own.get("input") == "terminal", "bound": int(own.get("bound", 600))}
 
 
-def run_case(table, case, binary, twinseek, banners, wine=None):
-    user = "wine" if wine else "case"
+def run_case(table, case, binary, twinseek, banners, wine=None, user=None):
+    user = user or ("wine" if wine else "case")
     p = prepare(table, case, twinseek, banners, wine, user)
     env = p["env"]
     argv = [os.fsencode(os.path.abspath(binary))] + p["args"]
@@ -237,11 +237,11 @@ def wine_reaches(drive, inside):
     return os.path.isdir(drive) and not re.search(rb"[\x00-\x1f]", inside)
 
 
-def run_removal(table, case, binary, twinseek, wine=None):
+def run_removal(table, case, binary, twinseek, wine=None, user=None):
     """The script written on copies of the drives, a copy changed after it,
     the script run; then each drive holds every file it held but the ones
     removed, with its bytes (the changed one with its new bytes)."""
-    user = "wine" if wine else "case"
+    user = user or ("wine" if wine else "case")
     work = table.work
     settings = dict(w.partition("=")[::2] for w in case["env"].split())
     status = settings.pop("status", "")
@@ -347,10 +347,11 @@ def run_removal(table, case, binary, twinseek, wine=None):
     return problems
 
 
-def run_row(table, case, binary, twinseek, banners, wine=None):
+def run_row(table, case, binary, twinseek, banners, wine=None, user=None):
+    """A row's problems; user names its files apart from other runs of it."""
     if case["kind"] == "remove":
-        return run_removal(table, case, binary, twinseek, wine)
-    return run_case(table, case, binary, twinseek, banners, wine)
+        return run_removal(table, case, binary, twinseek, wine, user)
+    return run_case(table, case, binary, twinseek, banners, wine, user)
 
 
 def main():

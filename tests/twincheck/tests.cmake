@@ -25,7 +25,7 @@ get_property(TWINCHECK_PROBE_SOURCES GLOBAL PROPERTY TWINCHECK_SOURCES)
 add_executable(twincheck_probe ${TWINCHECK_PROBE_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_options(twincheck_probe PRIVATE ${SHARED_FLAGS})
 target_link_libraries(twincheck_probe PRIVATE common host_drives host_files host_runtime host_twincheck_help)
-foreach(wrapped FileOpen FileIdentify FileRead FileClose)
+foreach(wrapped FileOpen FileIdentify FileRead FileClose FindFirst OpenFindsAsSearch)
   target_link_options(twincheck_probe PRIVATE -Wl,--wrap=${wrapped})
 endforeach()
 add_test(NAME twincheck.handles

@@ -214,6 +214,13 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
     return FileDone;
 }
 
+bool HostReadingSize(intptr_t file, uint64_t& size) {
+    struct stat st;
+    if (fstat((int)file, &st) != 0) return false;
+    size = (uint64_t)st.st_size;
+    return true;
+}
+
 intptr_t HostStandardInput() { return 0; }
 
 bool HostFileIdentity(intptr_t file, uint32_t id[4]) {

@@ -179,6 +179,13 @@ FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t&
     return FileDone;
 }
 
+bool HostReadingSize(intptr_t file, uint64_t& size) {
+    LARGE_INTEGER n;
+    if (!GetFileSizeEx((HANDLE)file, &n)) return false;
+    size = (uint64_t)n.QuadPart;
+    return true;
+}
+
 intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); }
 
 bool HostFileIdentity(intptr_t file, uint32_t id[4]) {
