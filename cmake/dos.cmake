@@ -45,7 +45,8 @@ function(link_dos_program target dir file stack older bits)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${DOS_LINKER} -m elf_i386 -T ${script} --defsym=__stack_size=${stack}
             --defsym=__older_bits=${older} --defsym=__processor_bits=${bits} --gc-sections
-            --no-check-sections --no-warn-rwx-segments -Map=${DOS_OBJECT_DIR}/${file}.map -o ${elf} ${ARGN}
+            --no-check-sections --no-warn-rwx-segments ${DOS_LINK_WRAPS} -Map=${DOS_OBJECT_DIR}/${file}.map
+            -o ${elf} ${ARGN}
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${dir}/${file}.EXE
     DEPENDS ${ARGN} ${script} ${check}
     BYPRODUCTS ${elf} ${DOS_OBJECT_DIR}/${file}.map
@@ -54,12 +55,18 @@ function(link_dos_program target dir file stack older bits)
   add_custom_target(${target} ALL DEPENDS ${dir}/${file}.EXE)
 endfunction()
 
-# add_dos_program(NAME STACK_BYTES [TEST] [TITLE PROGRAM] SOURCES...): builds
-# NAME.EXE from the sources, common/ and platform/dos/, with a stack of
-# STACK_BYTES, in build/dos/ (with TEST in build/tests/dos/); PROGRAM, when
-# the program's name is longer than a DOS file name, is what it calls itself.
+# add_dos_program(NAME STACK_BYTES [TEST] [TITLE PROGRAM] SOURCES... [WRAP
+# SERVICE...]): builds NAME.EXE from the sources, common/ and platform/dos/,
+# with a stack of STACK_BYTES, in build/dos/ (with TEST in build/tests/dos/);
+# PROGRAM, when the program's name is longer than a DOS file name, is what it
+# calls itself.
 function(add_dos_program name stack)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "TITLE" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "TEST" "TITLE" "WRAP")
+  # Each SERVICE reaches the probe's ProbeSERVICE (tests/common/wrap.h).
+  set(DOS_LINK_WRAPS)
+  foreach(wrapped ${arg_WRAP})
+    list(APPEND DOS_LINK_WRAPS --wrap=${wrapped})
+  endforeach()
   set(title ${name})
   if(arg_TITLE)
     set(title ${arg_TITLE})

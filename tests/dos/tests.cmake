@@ -11,6 +11,9 @@ add_dos_program(READSUM 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/readsum.cpp)
 add_dos_program(ATTRIB 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/attrib.cpp)
 # ... and DOS's SUBST, for a drive letter that stands for a directory
 add_dos_program(SUBST 4096 TEST ${CMAKE_CURRENT_LIST_DIR}/subst.cpp)
+# TWINCHECK with each lookup in a directory told as it is made
+add_dos_program(LOOKUPS 6144 TEST TITLE TWINCHECK ${DOS_TWINCHECK_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/lookups.cpp
+                WRAP FileOpen FindFirst)
 # bench/dos.sh times the detection alone with it.
 add_dos_program(DETECT 8192 TEST ${CMAKE_SOURCE_DIR}/bench/detect.cpp ${CMAKE_SOURCE_DIR}/twinseek/multiples.cpp
                 ${CMAKE_SOURCE_DIR}/twinseek/tables.cpp ${CMAKE_SOURCE_DIR}/twinseek/sorted_keys.cpp

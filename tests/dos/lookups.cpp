@@ -1,0 +1,31 @@
+// LOOKUPS.EXE: TWINCHECK with each lookup in a directory told as it is made,
+// a line among its own on standard output: "lookup open PATH" for an open of
+// a file to read, "lookup search PATTERN" for a search. The identity, on
+// DOS the canonical path, and the report's own open make none.
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/search.h"
+#include "tests/common/wrap.h"
+
+REAL(FileOpen);
+REAL(FindFirst);
+
+static void Tell(const char* what, const ShortString& path) {
+    ConsoleWrite(what, (uint16_t)LiteralLength(what));
+    ConsoleWrite(path.chars, path.length);
+    ConsoleWrite("\r\n", 2);
+}
+
+FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) WRAPPED(FileOpen);
+SEAM(FileOpen);
+FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
+    Tell("lookup open ", path);
+    return RealFileOpen(path, handle);
+}
+
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) WRAPPED(FindFirst);
+SEAM(FindFirst);
+uint16_t ProbeFindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& record) {
+    Tell("lookup search ", pattern);
+    return RealFindFirst(pattern, mask, record);
+}
