@@ -25,6 +25,9 @@ struct OpenFile {
     FatVolume* volume;
     FatReading fat;
     intptr_t host;
+    // A host file's size as its open found it (sized), which FileSize gives.
+    bool sized;
+    uint64_t size;
     // Identified by FileIdentify, and open still for its reading: by the
     // DOS path it was opened by, with its identity.
     bool kept;
@@ -32,7 +35,7 @@ struct OpenFile {
     FileIdentity identity;
 };
 
-static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0, false, {}, {}}};
+static OpenFile Files[FileHandles] = {{OpenInput, nullptr, {}, 0, false, 0, false, {}, {}}};
 static int KeptCount;
 
 static void CloseFile(OpenFile& file) {
@@ -91,28 +94,26 @@ static bool TakeKept(const ShortString& path, uint16_t& handle, FileIdentity* id
 static FileStatus OpenOnHost(const std::string& path, bool plain, uint16_t& handle, uint16_t place,
                              FileIdentity* identity) {
     intptr_t host;
-    uint32_t id[4];
-    bool known = false;
-    auto open = [&] {
-        return identity != nullptr ? OpenHostIdentified(path, plain, host, id, known)
-                                   : OpenHostReading(path, plain, host);
-    };
-    FileStatus status = open();
+    HostFacts facts;
+    FileStatus status = OpenHostReading(path, plain, host, facts);
     if (status == FileNoHandle && KeptCount > 0) {
         FileCloseKept();
-        status = open();
+        status = OpenHostReading(path, plain, host, facts);
     }
     if (status != FileDone) return status;
-    Files[place].kind = OpenHost;
-    Files[place].host = host;
+    OpenFile& file = Files[place];
+    file.kind = OpenHost;
+    file.host = host;
+    file.sized = facts.sized;
+    file.size = facts.size;
     if (identity != nullptr) {
         *identity = FileIdentity{};
-        if (known) {
+        if (facts.identified) {
             identity->kind = IdentityHost;
-            identity->medium[0] = id[0];
-            identity->medium[1] = id[1];
-            identity->entry[0] = id[2];
-            identity->entry[1] = id[3];
+            identity->medium[0] = facts.id[0];
+            identity->medium[1] = facts.id[1];
+            identity->entry[0] = facts.id[2];
+            identity->entry[1] = facts.id[3];
         }
     }
     handle = place;
@@ -212,6 +213,8 @@ FileStatus FileSize(uint16_t handle, uint32_t& low, uint32_t& high) {
     uint64_t size = 0;
     if (file.kind == OpenFat)
         size = file.fat.size;
+    else if (file.kind == OpenHost && file.sized)
+        size = file.size;
     else if (file.kind != OpenHost || !HostReadingSize(file.host, size))
         return FileUnreadable;
     low = (uint32_t)size;

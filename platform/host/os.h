@@ -41,16 +41,21 @@ bool OpenHostFile(const std::string& path, intptr_t& file, uint64_t& size, std::
 int64_t ReadHostFile(intptr_t file, void* bytes, uint32_t count, uint64_t at);
 void CloseHostFile(intptr_t file);
 
+// What an open learnt of the file it opened: its size (sized false where
+// the system did not tell it), and its identity as HostFileIdentity tells
+// it (identified false where the system did not).
+struct HostFacts {
+    bool sized;
+    uint64_t size;
+    bool identified;
+    uint32_t id[4];
+};
 // Files read from the start (the file service): a folder drive's file, a
 // file named on the command line, standard input. A directory or a device
 // that is no file opens as unreadable; so does anything but a plain file
 // when plain is set (a drive's file, which may not be a link, a pipe or a
-// device).
-FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file);
-// OpenHostReading, and the identity of the file opened, as HostFileIdentity
-// tells it (known false where the system does not), by what the open
-// learnt of the file where it can.
-FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& file, uint32_t id[4], bool& known);
+// device). The open tells the facts of the file by the way.
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file, HostFacts& facts);
 // Reads until count bytes are in or the end comes, whatever a pipe hands
 // over at a time.
 FileStatus ReadHostReading(intptr_t file, void* bytes, uint32_t count, uint32_t& got);

@@ -8,7 +8,8 @@ DOS refuses them: with 2, 3 and 5 handles its output and exit status must be
 the program's own with all of them, on the rows of cases.txt below. And it
 counts what it reads: on a drive whose runs all hold the same bytes each file
 is read once, no more; on one of true and false multiples never more than
-the files of the runs hold. A file that grows while it is read is no copy.
+the files of the runs hold. A file that grows while it is read is no copy;
+one renamed after the search found it is found by its new name.
 With TWINCHECK_OPEN_FINDS each plain path is left to the open that reads it,
 as on DOS: every row of cases.txt gives its expected output so, and each
 file costs one lookup, its open, but a line that can be read more ways than
@@ -90,6 +91,27 @@ def grows(a, table):
     return []
 
 
+def renamed(a, table):
+    """A file renamed, in ASCII case alone, after the search found it: its
+    open finds the name gone, and then the directory read again names it."""
+    folder = os.path.join(table.work, "handles-renamed")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(table.drive("twins-folder", "handles_test.py"), folder, copy_function=shutil.copy2)
+    env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + folder)
+    env.pop("DOS_HEAP_BYTES", None)
+    report = subprocess.run([os.path.abspath(a.twinseek)], env=env, capture_output=True, timeout=600).stdout
+    same = os.path.join(folder, "SAME")
+    env["TWINCHECK_RENAMES"] = "C:\\SAME\\B.TXT=%s=%s" % (os.path.join(same, "B.TXT"), os.path.join(same, "b.txt"))
+    r = subprocess.run([os.path.abspath(a.probe)], env=env, input=report, capture_output=True, timeout=600)
+    run = r.stdout.split(b"\r\n\r\n")[1]
+    want = (b"Run 1: confirmed\r\n same 1        C:\\COPY.TXT r\r\n same 1        C:\\SAME\\A.TXT\r\n"
+            b" same 1        C:\\SAME\\B.TXT")
+    names = os.listdir(same)
+    if run != want or "b.txt" not in names or "B.TXT" in names:
+        return ["a file renamed after its search: status %d, run %r" % (r.returncode, run)]
+    return []
+
+
 def open_finds(a, table, banners):
     """Every row, with each plain path left to the open that reads it."""
     os.environ["TWINCHECK_OPEN_FINDS"] = "1"
@@ -151,6 +173,7 @@ def main():
             print("%s%s: %d bytes read of %d, %d opens, %d searches"
                   % (name, " (left to the open)" if extra else "", c["read"], total, c["opens"], c["searches"]))
     faults += grows(a, table)
+    faults += renamed(a, table)
     faults += open_finds(a, table, banners)
     return findings.finish(faults, "faults")
 

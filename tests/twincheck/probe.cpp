@@ -7,8 +7,11 @@
 // TWINCHECK_GROWS=DOSPATH=HOSTPATH: at the first read of the file opened as
 // DOSPATH, bytes are added to the end of HOSTPATH, as a program writing to
 // the file while it is read would; TWINCHECK_GROWS_OPEN=N: at its Nth open
-// instead of its first. TWINCHECK_OPEN_FINDS=1: every plain path is left to
-// the open that reads it, as on DOS, and the counts give the searches too.
+// instead of its first; TWINCHECK_RENAMES=DOSPATH=FROM=TO: just before the
+// file of DOSPATH is identified, the host file FROM is renamed TO, as a
+// program renaming it after the search found it would.
+// TWINCHECK_OPEN_FINDS=1: every plain path is left to the open that reads
+// it, as on DOS, and the counts give the searches too.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +26,7 @@
 #include "tests/common/wrap.h"
 
 REAL(FileOpen);
+REAL(FileIdentify);
 REAL(FileRead);
 REAL(FileClose);
 REAL(FindFirst);
@@ -74,6 +78,19 @@ FileStatus ProbeFileOpen(const ShortString& path, uint16_t& handle) {
             Growing[handle] = std::string(grows).substr(dos.size() + 1);
     }
     return status;
+}
+
+FileStatus ProbeFileIdentify(const ShortString& path, FileIdentity& identity) WRAPPED(FileIdentify);
+SEAM(FileIdentify);
+FileStatus ProbeFileIdentify(const ShortString& path, FileIdentity& identity) {
+    const char* renames = getenv("TWINCHECK_RENAMES");
+    std::string dos(path.chars, path.length);
+    if (renames != nullptr && std::string(renames).compare(0, dos.size() + 1, dos + "=") == 0) {
+        std::string names = std::string(renames).substr(dos.size() + 1);
+        size_t sign = names.find('=');
+        if (sign != std::string::npos) rename(names.substr(0, sign).c_str(), names.substr(sign + 1).c_str());
+    }
+    return RealFileIdentify(path, identity);
 }
 
 FileStatus ProbeFileRead(uint16_t handle, void* to, uint32_t count, uint32_t& got) WRAPPED(FileRead);

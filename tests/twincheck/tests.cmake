@@ -19,12 +19,13 @@ endif()
 
 # TWINCHECK linked with tests/twincheck/probe.cpp, which caps the files open
 # at once and counts the bytes read: the same verdicts with two handles as
-# with all, and each file read once when its run matches.
+# with all, and each file read once when its run matches; and which changes
+# a file while it is read, or after the search found it.
 get_property(TWINCHECK_PROBE_SOURCES GLOBAL PROPERTY TWINCHECK_SOURCES)
 add_executable(twincheck_probe ${TWINCHECK_PROBE_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_options(twincheck_probe PRIVATE ${SHARED_FLAGS})
 target_link_libraries(twincheck_probe PRIVATE common host_drives host_files host_runtime host_twincheck_help)
-foreach(wrapped FileOpen FileRead FileClose FindFirst OpenFindsAsSearch)
+foreach(wrapped FileOpen FileIdentify FileRead FileClose FindFirst OpenFindsAsSearch)
   target_link_options(twincheck_probe PRIVATE -Wl,--wrap=${wrapped})
 endforeach()
 add_test(NAME twincheck.handles

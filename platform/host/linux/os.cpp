@@ -164,32 +164,24 @@ static void IdentityOf(const struct stat& st, uint32_t id[4]) {
 // otherwise wait for a writer) and without following a link. It stays so:
 // a plain file's reads do not wait on that flag, and one that refuses to
 // read for it has it cleared then (ReadHostReading). The stat that checks
-// the file tells its identity too.
-static FileStatus OpenChecked(const std::string& path, bool plain, intptr_t& file, struct stat& st) {
+// the file tells its size and identity too.
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file, HostFacts& facts) {
+    facts.sized = facts.identified = false;
     int flags = O_RDONLY | O_CLOEXEC | (plain ? O_NONBLOCK | O_NOFOLLOW : 0);
     int fd;
     do fd = open(path.c_str(), flags);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return StatusOf(errno);
+    struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (plain && !S_ISREG(st.st_mode))) {
         close(fd);
         return FileUnreadable;
     }
     file = fd;
+    facts.sized = facts.identified = true;
+    facts.size = (uint64_t)st.st_size;
+    IdentityOf(st, facts.id);
     return FileDone;
-}
-
-FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
-    struct stat st;
-    return OpenChecked(path, plain, file, st);
-}
-
-FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& file, uint32_t id[4], bool& known) {
-    struct stat st;
-    FileStatus status = OpenChecked(path, plain, file, st);
-    known = status == FileDone;
-    if (known) IdentityOf(st, id);
-    return status;
 }
 
 // A plain file opened without waiting that still refuses a read for want

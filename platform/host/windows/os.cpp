@@ -144,7 +144,7 @@ static FileStatus StatusOf(DWORD error) {
 // DOS. A drive's file must be a plain file on disk, not a device or a pipe.
 // Like every path, the \\?\ form, which keeps a name's closing dots and
 // blanks ("dot." does not open "dot") and takes no name for a device.
-FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) {
+static FileStatus OpenPlain(const std::string& path, bool plain, intptr_t& file) {
     HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -157,9 +157,22 @@ FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file) 
     return FileDone;
 }
 
-FileStatus OpenHostIdentified(const std::string& path, bool plain, intptr_t& file, uint32_t id[4], bool& known) {
-    FileStatus status = OpenHostReading(path, plain, file);
-    known = status == FileDone && HostFileIdentity(file, id);
+static void IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, uint32_t id[4]) {
+    id[0] = info.dwVolumeSerialNumber;
+    id[1] = 0;
+    id[2] = info.nFileIndexLow;
+    id[3] = info.nFileIndexHigh;
+}
+
+// One call tells the size and the identity.
+FileStatus OpenHostReading(const std::string& path, bool plain, intptr_t& file, HostFacts& facts) {
+    FileStatus status = OpenPlain(path, plain, file);
+    facts.sized = facts.identified = false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (status != FileDone || !GetFileInformationByHandle((HANDLE)file, &info)) return status;
+    facts.sized = facts.identified = true;
+    facts.size = (uint64_t)info.nFileSizeHigh << 32 | info.nFileSizeLow;
+    IdentityOf(info, facts.id);
     return status;
 }
 
@@ -191,10 +204,7 @@ intptr_t HostStandardInput() { return (intptr_t)GetStdHandle(STD_INPUT_HANDLE); 
 bool HostFileIdentity(intptr_t file, uint32_t id[4]) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle((HANDLE)file, &info)) return false;
-    id[0] = info.dwVolumeSerialNumber;
-    id[1] = 0;
-    id[2] = info.nFileIndexLow;
-    id[3] = info.nFileIndexHigh;
+    IdentityOf(info, id);
     return true;
 }
 
