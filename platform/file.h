@@ -52,15 +52,17 @@ extern "C" {
 // the directory searches name it.
 FileStatus FileOpen(const ShortString& path, uint16_t& handle);
 
-// FileOpen, and the identity of the file opened.
+// FileOpen, and the identity of the file opened; FileUnreadable as for
+// FileIdentify.
 FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity);
 
-// The identity of a file found by its path, with no handle left open. On a
-// host the file is opened for it, and kept open, as many as it has handles
-// to spare, until FileCloseKept: the next FileOpen or FileOpenIdentified of
-// the same path takes it up, at its start, in place of an open of its own.
-// DOS tells it from the path alone, with no lookup in the directory, and so
-// does not look whether the file is there.
+// The identity of a file found by its path, with no handle left open. The
+// file is opened for it (on DOS only where no search noted it, see
+// SearchFoundFile), and kept open, as many as there are handles to spare
+// (on DOS 8), until FileCloseKept: the next FileOpen or FileOpenIdentified
+// of the same path takes it up, at its start, in place of an open of its
+// own. FileUnreadable also for a file of a FAT drive whose cluster chain is
+// too short for its size: the file is there, and its identity is given.
 FileStatus FileIdentify(const ShortString& path, FileIdentity& identity);
 
 // Opens a file named on the command line as the user's shell names it: on

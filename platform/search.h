@@ -49,4 +49,9 @@ bool OpenFindsAsSearch(const ShortString& path);
 // before it cuts the rest: 79 on a FAT drive, 255 on a host folder.
 uint8_t PatternMost(const ShortString& dir);
 
+// Tells the platform that the search's record is of the file at path, one
+// that is to be identified: on DOS the record says where the entry lies,
+// which the identity then takes with no second lookup. A host keeps nothing.
+void SearchFoundFile(const ShortString& path, const SearchRecord& record);
+
 }

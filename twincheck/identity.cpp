@@ -35,14 +35,16 @@ static uint32_t Digest(const FileIdentity& id) {
     return h != 0 ? h : 1;
 }
 
-static bool IdentityOfPath(const ShortString& path, FileIdentity& id) {
-    return FileIdentify(path, id) == FileDone && id.kind != IdentityUnknown;
+// False when the identity is not known; status: what FileIdentify said.
+static bool IdentityOfPath(const ShortString& path, FileIdentity& id, FileStatus& status) {
+    status = FileIdentify(path, id);
+    return status == FileDone && id.kind != IdentityUnknown;
 }
 
-static bool IdentityOf(uint16_t index, FileIdentity& id) {
+static bool IdentityOf(uint16_t index, FileIdentity& id, FileStatus& status) {
     ShortString path;
     LoadRunPath(index, path);
-    return IdentityOfPath(path, id);
+    return IdentityOfPath(path, id, status);
 }
 
 // By the path found, which a run checked in parts keeps in place of the line.
@@ -105,7 +107,7 @@ void FindSameFiles(uint16_t from, uint16_t first) {
     uint32_t digests[DigestBlock];
     for (uint16_t i = from; i < RunFileCount(); i++) {
         uint16_t place = (uint16_t)(first + (i - from));
-        FileIdentity id;
+        FileIdentity id{};
         uint32_t digest = 0;
         RunFile file = LoadRunFile(i);
         bool unopened = file.verdict == VerdictToOpen;
@@ -115,7 +117,11 @@ void FindSameFiles(uint16_t from, uint16_t first) {
             unopened = false;
             Opened(i);
         }
-        if (LoadRunFile(i).verdict == VerdictToCompare && IdentityOf(i, id)) digest = Digest(id);
+        FileStatus status = FileDone;
+        if (LoadRunFile(i).verdict == VerdictToCompare && IdentityOf(i, id, status)) digest = Digest(id);
+        // There, but damaged: on DOS a chain too short for the size, which
+        // the kernel would read on through clusters of no such file.
+        if (status == FileUnreadable && id.kind != IdentityUnknown) Mark(i, VerdictUnreadable);
         SaveIdentity(place, digest);
         if (digest == 0) continue;
         bool placed = false;
@@ -129,11 +135,11 @@ void FindSameFiles(uint16_t from, uint16_t first) {
                 FileIdentity earlier;
                 char letter;
                 if (q >= first) {
-                    if (!IdentityOf(j, earlier)) continue;
+                    if (!IdentityOf(j, earlier, status)) continue;
                     letter = LetterOf(j);
                 } else {
                     ShortString path;
-                    if (!PathAtPlace(q, path) || !IdentityOfPath(path, earlier)) {
+                    if (!PathAtPlace(q, path) || !IdentityOfPath(path, earlier, status)) {
                         // An earlier part's file no longer known: this one may be it.
                         Mark(i, VerdictUnchecked);
                         placed = true;

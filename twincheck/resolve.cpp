@@ -29,6 +29,7 @@ static uint16_t Matches;         // names found that fit a reading
 static bool Refused;             // a directory on the way could not be listed
 static Rank Best;
 static ShortString BestPath;
+static SearchRecord BestFound;
 
 // A name of the report against one on the drive: the same bytes, but that
 // "?" stands for itself or for any control byte.
@@ -96,6 +97,7 @@ static void SearchFiles(const ShortString& dir) {
             if (CheckTaken && Taken(path)) continue;
             Best = rank;
             Store(BestPath, path);
+            BestFound = found;
         }
         if (sole && Matches > before) break;
     }
@@ -209,6 +211,7 @@ void FindRunFile(const ReportLine& line, RunFile& file, ShortString& found) {
         Search();
     }
     Store(found, BestPath);
+    if (Best >= RankSize) SearchFoundFile(found, BestFound);
     // Not found where a directory could not be listed: unknown, not gone.
     file.verdict = Best >= RankSize   ? VerdictToCompare
                    : Best == RankName ? VerdictChanged

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include "common/bytes.h"
 #include "common/shortstring.h"
+#include "platform/search.h"
 
 // Registers of one INT 21h call, with DS = ES = the program's data segment.
 struct DosRegisters {
@@ -56,3 +57,31 @@ void StartArguments(uint16_t prefix);
 // a SUBST drive turned into the path it stands for. False when DOS refuses
 // the path.
 bool Truename(const ShortString& path, char canonical[128]);
+
+// What a search gave of an entry: its attribute, stamp and size, and the
+// reserved bytes of the search record, which tell where the entry lies.
+struct SearchState {
+    uint8_t attribute;
+    uint32_t dateTime;
+    int32_t size;
+    uint8_t reserved[21];
+};
+SearchState StateOf(const SearchRecord& record);
+// The record of a plain file of a path without wildcards, hidden and system
+// files too, as find first gives it: 0, or an error code.
+uint16_t FindFile(const ShortString& path, SearchRecord& record);
+// The state of the file at path that SearchFoundFile noted; false for none.
+bool NotedSearch(const ShortString& path, SearchState& state);
+
+// A file's directory entry on a FAT12 or FAT16 drive that DOS reads itself
+// (chain.cpp), by its canonical path and a search's state of it: where it
+// lies, the cluster where its chain ends (0 for none), and whether the
+// chain holds the clusters that its size needs. False when the disk cannot
+// tell.
+struct DiskEntry {
+    uint32_t directory;  // the directory's first cluster, 0 for the root
+    uint16_t index;
+    uint32_t chainEnd;
+    bool whole;
+};
+bool DiskEntryOf(const char* canonical, const SearchState& found, DiskEntry& entry);

@@ -3,6 +3,7 @@
 // that calls none of it links none of it (--gc-sections).
 #include "platform/dos/dos.h"
 #include "platform/file.h"
+#include "platform/search.h"
 
 // What DOS takes of a path; a longer one names no file that DOS can hold,
 // and cut short it could name another.
@@ -14,8 +15,34 @@ static FileStatus StatusOf(uint16_t code) {
     return FileUnreadable;
 }
 
-FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
-    if (path.length > FilePathMost) return FileMissing;
+// Files that FileIdentify keeps open for the comparison, whose open of the
+// same path takes one up in place of its own: the identity's directory
+// search and that open follow each other, so the open finds the directory
+// in DOS's buffers, where a later one, after the searches of the run's
+// other files, reads it again from the disk.
+static const int KeptMost = 8;
+
+struct KeptFile {
+    bool kept;
+    uint16_t handle;
+    FileIdentity identity;
+    ShortString path;
+};
+
+static KeptFile Kept[KeptMost];
+
+static bool TakeKept(const ShortString& path, uint16_t& handle, FileIdentity* identity) {
+    for (KeptFile& k : Kept) {
+        if (!k.kept || !Equal(k.path, path)) continue;
+        k.kept = false;
+        handle = k.handle;
+        if (identity != nullptr) *identity = k.identity;
+        return true;
+    }
+    return false;
+}
+
+static FileStatus OpenPath(const ShortString& path, uint16_t& handle) {
     char text[FilePathMost + 1];
     PathText(path, text, FilePathMost);
     DosRegisters r{};
@@ -27,32 +54,84 @@ FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
     return FileDone;
 }
 
+// The kept files' handles are the program's too: they are closed for an
+// open refused for want of one, which is tried once more.
+FileStatus FileOpen(const ShortString& path, uint16_t& handle) {
+    if (path.length > FilePathMost) return FileMissing;
+    if (TakeKept(path, handle, nullptr)) return FileDone;
+    FileStatus status = OpenPath(path, handle);
+    if (status == FileNoHandle) {
+        FileCloseKept();
+        status = OpenPath(path, handle);
+    }
+    return status;
+}
+
 static uint32_t NameHash(const char* text, uint32_t basis) {
     uint32_t h = basis;
     for (int i = 0; text[i] != 0; i++) h = (h ^ (uint8_t)text[i]) * 16777619u;
     return h;
 }
 
-// By its canonical path (two hashes and its length: equal for equal paths),
-// which sees through SUBST and the spellings of one path.
-static void IdentityOf(const ShortString& path, FileIdentity& identity) {
+// By its directory entry's place and where its chain ends, where the disk
+// tells them, as on an image; else by its canonical path (two hashes and its
+// length: equal for equal paths). Both see through SUBST and the spellings
+// of one path. The entry's place comes from the search that found the
+// file, else from a search for the canonical path, which holds no wildcard
+// (a longer one than a search takes is not searched for). FileDone, or
+// FileUnreadable for a chain too short for the file's size, whose read
+// would hand over what is not the file's.
+static FileStatus IdentityOf(const ShortString& path, bool noted, const SearchState& state, FileIdentity& identity) {
     identity = FileIdentity{};
     char canonical[128];
-    if (!Truename(path, canonical)) return;
+    if (!Truename(path, canonical)) return FileDone;
+    ShortString text;
+    Clear(text);
+    Append(text, canonical);
+    SearchState found = state;
+    SearchRecord record;
+    if (!noted && text.length <= PatternMost(text) && FindFile(text, record) == 0) {
+        found = StateOf(record);
+        noted = true;
+    }
+    DiskEntry entry;
+    if (noted && DiskEntryOf(canonical, found, entry)) {
+        identity.kind = IdentityFat;
+        identity.medium[0] = (uint8_t)canonical[0];
+        identity.entry[0] = entry.directory;
+        identity.entry[1] = entry.index;
+        identity.chain = entry.chainEnd;
+        return entry.whole ? FileDone : FileUnreadable;
+    }
     identity.kind = IdentityDosName;
     identity.entry[0] = NameHash(canonical, 2166136261u);
     identity.entry[1] = NameHash(canonical, 84696351u);
     for (int i = 0; canonical[i] != 0; i++) identity.entry[2]++;
+    return FileDone;
 }
 
 FileStatus FileOpenIdentified(const ShortString& path, uint16_t& handle, FileIdentity& identity) {
+    if (path.length <= FilePathMost && TakeKept(path, handle, &identity)) return FileDone;
     FileStatus status = FileOpen(path, handle);
-    if (status == FileDone) IdentityOf(path, identity);
+    if (status == FileDone) status = IdentityOf(path, false, SearchState{}, identity);
+    if (status == FileUnreadable) FileClose(handle);
     return status;
 }
 
+// A file its search noted needs no lookup, and is not opened; any other
+// is opened first, as for its reading, which follows, and kept open for it.
 FileStatus FileIdentify(const ShortString& path, FileIdentity& identity) {
-    IdentityOf(path, identity);
+    SearchState state;
+    if (NotedSearch(path, state)) return IdentityOf(path, true, state, identity);
+    uint16_t handle;
+    FileStatus status = FileOpenIdentified(path, handle, identity);
+    if (status != FileDone) return status;
+    for (KeptFile& k : Kept) {
+        if (k.kept) continue;
+        k = KeptFile{true, handle, identity, path};
+        return FileDone;
+    }
+    FileClose(handle);
     return FileDone;
 }
 
@@ -119,4 +198,9 @@ void FileClose(uint16_t handle) {
     Dos(r);
 }
 
-void FileCloseKept() {}
+void FileCloseKept() {
+    for (KeptFile& k : Kept) {
+        if (k.kept) FileClose(k.handle);
+        k.kept = false;
+    }
+}

@@ -65,3 +65,109 @@ uint16_t FindNext(SearchRecord& record) {
 bool OpenFindsAsSearch(const ShortString& path) { return path.length <= SearchPathMost; }
 
 uint8_t PatternMost(const ShortString&) { return SearchPathMost; }
+
+// Where the last search for a file of each of a few directories found it.
+static const int PlacesMost = 4;
+
+struct DirectoryPlace {
+    uint8_t length;  // of the directory's text, up to its last "\"; 0 for none
+    char dir[SearchPathMost];
+    uint8_t state[ReservedBytes];
+};
+
+static DirectoryPlace Places[PlacesMost];
+static uint8_t NextPlace;
+
+static DirectoryPlace* PlaceOf(const ShortString& path, int length) {
+    for (DirectoryPlace& p : Places) {
+        int i = 0;
+        while (i < length && i < p.length && p.dir[i] == path.chars[i]) i++;
+        if (p.length == length && i == length) return &p;
+    }
+    return nullptr;
+}
+
+// A search for the file from where the last one in its directory found its
+// file: the files of a run mostly come in their directory's order, so it
+// reads what the open just before it left in DOS's buffers, where a search
+// from the directory's start would pass more sectors than they hold. It
+// counts only where it found the name in that same directory (the record's
+// drive and cluster); else the search starts from the directory's start.
+uint16_t FindFile(const ShortString& path, SearchRecord& record) {
+    int length = 0;
+    for (int i = 0; i < path.length; i++)
+        if (path.chars[i] == '\\') length = i + 1;
+    if (path.length > SearchPathMost || length == 0) return 18;
+    DirectoryPlace* place = PlaceOf(path, length);
+    if (place != nullptr) {
+        SearchRecord from;
+        for (int i = 0; i < ReservedBytes; i++) from.state[i] = place->state[i];
+        // The name as the search keeps its pattern: eight and three, padded.
+        int at = length;
+        for (int i = 1; i <= 11; i++) {
+            char c = at < path.length && path.chars[at] != '.' ? path.chars[at++] : ' ';
+            if (i == 8 && at < path.length && path.chars[at] == '.') at++;
+            from.state[i] = (uint8_t)c;
+        }
+        if (FindNext(from) == 0 && from.state[0] == place->state[0] &&
+            Load16(from.state + 15) == Load16(place->state + 15) && from.name.length == path.length - length) {
+            int i = 0;
+            while (i < from.name.length && from.name.chars[i] == path.chars[length + i]) i++;
+            if (i == from.name.length) {
+                for (int k = 0; k < ReservedBytes; k++) place->state[k] = from.state[k];
+                record = from;
+                return 0;
+            }
+        }
+    }
+    uint16_t code = FindFirst(path, AttrHidden | AttrSystem, record);
+    if (code != 0) return code;
+    if (place == nullptr) {
+        place = &Places[NextPlace];
+        NextPlace = (uint8_t)((NextPlace + 1) % PlacesMost);
+        place->length = (uint8_t)length;
+        for (int i = 0; i < length; i++) place->dir[i] = path.chars[i];
+    }
+    for (int k = 0; k < ReservedBytes; k++) place->state[k] = record.state[k];
+    return 0;
+}
+
+SearchState StateOf(const SearchRecord& record) {
+    SearchState s{record.attribute, record.dateTime, record.size, {}};
+    for (int i = 0; i < ReservedBytes; i++) s.reserved[i] = record.state[i];
+    return s;
+}
+
+// The records of the files found last, for their identities, which follow
+// when the run's lines are all found: as many as a run mostly holds.
+static const int NotedMost = 16;
+
+struct NotedFile {
+    uint8_t length;  // of the path; 0 for none
+    char path[SearchPathMost];
+    SearchState state;
+};
+
+static NotedFile Noted[NotedMost];
+static uint8_t NextNoted;
+
+void SearchFoundFile(const ShortString& path, const SearchRecord& record) {
+    if (path.length > SearchPathMost) return;
+    NotedFile& n = Noted[NextNoted];
+    NextNoted = (uint8_t)((NextNoted + 1) % NotedMost);
+    n.length = (uint8_t)path.length;
+    for (int i = 0; i < path.length; i++) n.path[i] = path.chars[i];
+    n.state = StateOf(record);
+}
+
+bool NotedSearch(const ShortString& path, SearchState& state) {
+    for (const NotedFile& n : Noted) {
+        if (n.length == 0 || n.length != path.length) continue;
+        int i = 0;
+        while (i < n.length && n.path[i] == path.chars[i]) i++;
+        if (i < n.length) continue;
+        state = n.state;
+        return true;
+    }
+    return false;
+}

@@ -226,6 +226,8 @@ uint16_t FindFirst(const ShortString& pattern, uint8_t mask, SearchRecord& recor
 
 bool OpenFindsAsSearch(const ShortString&) { return false; }
 
+void SearchFoundFile(const ShortString&, const SearchRecord&) {}
+
 uint8_t PatternMost(const ShortString& dir) {
     Drive* drive = MountedDrive(LetterOf(dir));
     return drive != nullptr ? (uint8_t)Kinds[drive->kind].patternMost : 255;

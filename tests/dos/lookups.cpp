@@ -1,7 +1,9 @@
 // LOOKUPS.EXE: TWINCHECK with each lookup in a directory told as it is made,
 // a line among its own on standard output: "lookup open PATH" for an open of
-// a file to read, "lookup search PATTERN" for a search. The identity, on
-// DOS the canonical path, and the report's own open make none.
+// a file to read, "lookup search PATTERN" for a search. The report's own
+// open makes none; the identity's open and search, within the file service,
+// are not told: its open is the one the comparison's takes up, and its
+// search goes on from the last in the directory, in DOS's buffers.
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/search.h"
