@@ -96,11 +96,16 @@ empty_unwatched() { DOS_DRIVE_WATCHES=0 finder "$work/empty"; }
 # A program that does nothing, started the same way: what a start and an
 # exit cost on this machine.
 bare_start() { TZ=UTC /bin/true; }
-rounds "$((rounds_wanted * 3))" empty_watched empty_unwatched bare_start
+# A small folder changed just before each run (a new empty file, made by the
+# shell itself), which a stat cannot tell from one changed again after.
+mkdir "$work/fresh"
+fresh_made=0
+fresh_changed() { : >"$work/fresh/f$((fresh_made += 1))"; finder "$work/fresh"; }
+rounds "$((rounds_wanted * 3))" empty_watched empty_unwatched fresh_changed bare_start
 printf 'empty folder drive: %s s with watches allowed, %s s with none (goal: at most 0.002 both); /bin/true %s s\n' \
   "$(median empty_watched)" "$(median empty_unwatched)" "$(median bare_start)"
-printf 'empty folder drive / /bin/true: %s with watches allowed, %s with none\n' \
-  "$(against empty_watched bare_start)" "$(against empty_unwatched bare_start)"
+printf 'empty folder drive / /bin/true: %s with watches allowed, %s with none; changed just now: %s\n' \
+  "$(against empty_watched bare_start)" "$(against empty_unwatched bare_start)" "$(against fresh_changed bare_start)"
 
 # Instructions that callgrind counts in one run of the finder.
 instructions() {

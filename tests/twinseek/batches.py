@@ -224,17 +224,28 @@ def test_walks(a):
         print("%s: %d walks of the report" % (os.path.basename(drive), report))
 
 
-def change_description(path):
+def change_description(path, crowd):
+    """The changing tree; crowd empty directories in BIG, which hold no file
+    and change no run."""
     lines = ["format fat16", "file AA.TXT size=10", "file AB.TXT size=10", "dir SUB"]
     lines += ["file SUB/F%03d.DAT size=%d" % (n, 20 + n // 2) for n in range(300)]
     lines += ["dir TAIL", "file TAIL/Z1.TXT size=10", "file TAIL/Z2.TXT size=555", "file TAIL/Z3.TXT size=555"]
+    if crowd:
+        lines += ["dir BIG"] + ["dir BIG/D%04d" % n for n in range(crowd)]
     write(path, lines)
 
 
 def test_change(a):
-    desc = os.path.join(WORK, "change.disk")
-    change_description(desc)
-    base = folder(desc)
+    # The tree is changed moments after it is made: a folder drive reads its
+    # directories again at each use while they are few, and watches them
+    # past some thousand entries, as it does here with the crowd in BIG.
+    for crowd, kind in ((0, "read again"), (1100, "watched")):
+        desc = os.path.join(WORK, "change-%d.disk" % crowd)
+        change_description(desc, crowd)
+        changes_end_normally(a, folder(desc), kind)
+
+
+def changes_end_normally(a, base, kind):
     stamp = "touch -d '2000-01-01 00:00:00 UTC'"
     # Each change gives what a walk per run lists, the late file with its run
     # and without the file gone (the fourth field) from its run.
@@ -259,6 +270,7 @@ def test_change(a):
                 b"Z4.TXT"),
                ("an early file moved out", "mv %s/AB.TXT %s.moved", None, b"AB.TXT")]
     for what, command, listed, *gone in changes:
+        what = "%s (%s)" % (what, kind)
         outputs = []
         for spare in ("", 0):
             tree = os.path.join(WORK, "changing")

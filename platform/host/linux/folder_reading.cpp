@@ -2,10 +2,12 @@
 // goes over the same directories again and again. A directory is checked by
 // one stat at each use: its device, inode and times tell whether it changed,
 // unless it changed moments before it was read, within the file system
-// clock's tick. Only such a directory is watched (inotify): the kernel tells
-// of its changes and raises SIGIO when it does, so a search of it makes no
-// system call at all. A tree that nothing changed lately needs no watch, and
-// the program's exit no teardown of one, which costs the kernel milliseconds.
+// clock's tick. Such a directory is read again at each use while that stays
+// cheap, and watched (inotify) past that: the kernel tells of its changes
+// and raises SIGIO when it does, so a search of it makes no system call at
+// all. A tree that nothing changed lately, or a small one, needs no watch,
+// and the program's exit no teardown of one, which costs the kernel
+// milliseconds.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -260,15 +262,27 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
     SortByName(listing);
 }
 
+// A directory that changed moments before it was read is read again at each
+// use, until it settles, while the entries so read in the run stay within
+// this many: a stat each, where the first watch costs the kernel's teardown
+// of the inotify instance at exit, some ten milliseconds. So a small tree
+// made just now (a folder unpacked, a test's fixture) is watched not at all.
+static const size_t RereadEntries = 1024;
+static size_t Reread;
+
 // A directory watched already is watched again before it is read, so that
 // no change after the reading goes unseen, in a directory put in its place
-// too. One that changed moments before it was read is watched from then on,
-// and read again, watched, at its next use.
+// too. One that changed moments before it was read and is past the budget
+// above is watched from then on, and read again, watched, at its next use.
 static void ReadListing(FolderListing& listing, bool atRoot) {
     FolderIdentity& id = *listing.identity;
     if (id.watch >= 0) Watch(listing);
     ReadEntries(listing, atRoot);
     if (listing.settled || !listing.present || id.watch >= 0) return;
+    if (Notify < 0 && Reread + listing.entries.size() <= RereadEntries) {
+        Reread += listing.entries.size();
+        return;
+    }
     Watch(listing);
     if (id.watch >= 0) id.stale = true;
 }
