@@ -11,3 +11,8 @@ uint16_t CurrentDirectory(uint8_t drive, ShortString& path);
 // folder or image, a SUBST of a root), or b a directory within a.
 enum DriveKinship : uint8_t { DrivesApart, DrivesOne, DriveWithin };
 DriveKinship KinshipOfDrives(char a, char b);
+
+// The program reads each file once and checks it as it opens it: the drives
+// need not watch its directories for files changed in place after they were
+// read, which on a folder drive costs the system a watch each.
+void ReadEachFileOnce();

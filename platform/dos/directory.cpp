@@ -39,6 +39,9 @@ static int RootText(char letter, char canonical[128]) {
     return n;
 }
 
+// DOS reads the disk afresh at each search.
+void ReadEachFileOnce() {}
+
 DriveKinship KinshipOfDrives(char a, char b) {
     char first[128], second[128];
     int n = RootText(a, first), m = RootText(b, second);

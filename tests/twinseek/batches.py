@@ -33,6 +33,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "common"))
@@ -239,13 +240,16 @@ def test_change(a):
     # The tree is changed moments after it is made: a folder drive reads its
     # directories again at each use while they are few, and watches them
     # past some thousand entries, as it does here with the crowd in BIG.
-    for crowd, kind in ((0, "read again"), (1100, "watched")):
+    # A tree that settled before the run is watched too: a file grown or
+    # restamped in place changes no directory's own stat.
+    for crowd, kind, settle in ((0, "made just now", False), (1100, "a crowd made just now", False),
+                                (0, "settled", True)):
         desc = os.path.join(WORK, "change-%d.disk" % crowd)
         change_description(desc, crowd)
-        changes_end_normally(a, folder(desc), kind)
+        changes_end_normally(a, folder(desc), kind, settle)
 
 
-def changes_end_normally(a, base, kind):
+def changes_end_normally(a, base, kind, settle):
     stamp = "touch -d '2000-01-01 00:00:00 UTC'"
     # Each change gives what a walk per run lists, the late file with its run
     # and without the file gone (the fourth field) from its run.
@@ -269,15 +273,23 @@ def changes_end_normally(a, base, kind):
                ("a late file moved in", "truncate -s 555 %s.moved && " + stamp + " %s.moved && mv %s.moved %s/TAIL/Z4.TXT",
                 b"Z4.TXT"),
                ("an early file moved out", "mv %s/AB.TXT %s.moved", None, b"AB.TXT")]
-    for what, command, listed, *gone in changes:
+    def copy(n, spare):
+        tree = os.path.join(WORK, "changing-%d-%s" % (n, spare))
+        shutil.rmtree(tree, ignore_errors=True)
+        if os.path.exists(tree + ".moved"):
+            os.remove(tree + ".moved")
+        shutil.copytree(base, tree, symlinks=True)
+        return tree
+
+    # Settled: every copy made first, then one wait for them all.
+    trees = {(n, spare): copy(n, spare) for n in range(len(changes)) for spare in ("", 0)} if settle else {}
+    if settle:
+        time.sleep(1.2)
+    for n, (what, command, listed, *gone) in enumerate(changes):
         what = "%s (%s)" % (what, kind)
         outputs = []
         for spare in ("", 0):
-            tree = os.path.join(WORK, "changing")
-            shutil.rmtree(tree, ignore_errors=True)
-            if os.path.exists(tree + ".moved"):
-                os.remove(tree + ".moved")
-            shutil.copytree(base, tree, symlinks=True)
+            tree = trees.pop((n, spare)) if settle else copy(n, spare)
             settings = dict(PROBE_CHANGE=command.replace("%s", tree), PROBE_CHANGE_AT=2)
             if spare != "":
                 settings["PROBE_SPARE"] = spare

@@ -1,13 +1,13 @@
 // Reading a host directory into a listing on Linux, and keeping it: a walk
-// goes over the same directories again and again. A directory is checked by
-// one stat at each use: its device, inode and times tell whether it changed,
-// unless it changed moments before it was read, within the file system
-// clock's tick. Such a directory is read again at each use while that stays
-// cheap, and watched (inotify) past that: the kernel tells of its changes
-// and raises SIGIO when it does, so a search of it makes no system call at
-// all. A tree that nothing changed lately, or a small one, needs no watch,
-// and the program's exit no teardown of one, which costs the kernel
-// milliseconds.
+// goes over the same directories again and again. Each directory is watched
+// (inotify) before it is read: the kernel tells of its changes, a file's
+// changed in place too, and raises SIGIO when it does, so a search of it
+// makes no system call at all. Past the watches the system allows, a
+// directory is checked by one stat at each use: its device, inode and times
+// tell whether its entries changed, unless it changed moments before it was
+// read, within the file system clock's tick, and then it is read again at
+// each use until it settles. A program that checks each file as it opens it
+// watches only such directories, and only when there are many.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,11 +17,13 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "platform/directory.h"
 #include "platform/host/folder/folder.h"
 
 static const uint32_t WatchEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
@@ -47,6 +49,33 @@ static std::vector<FolderListing*> AllListings;
 
 static void OnNotify(int) { NotifyPending = 1; }
 
+// The kernel's teardown of an inotify instance takes some milliseconds of
+// wall time at its last close, which the program's exit would wait on. A
+// child is given the last reference instead: it lets go of everything else
+// at once, waits until the program has ended, and only then closes it.
+static void HandOffWatches() {
+    int ended[2];
+    if (Notify < 0 || pipe2(ended, O_CLOEXEC) != 0) return;
+    pid_t child = fork();
+    if (child == 0) {
+        unsigned low = (unsigned)std::min(Notify, ended[0]), high = (unsigned)std::max(Notify, ended[0]);
+        bool closed = (low == 0 || close_range(0, low - 1, 0) == 0) &&
+                      (high == low + 1 || close_range(low + 1, high - 1, 0) == 0) &&
+                      close_range(high + 1, ~0u, 0) == 0;
+        for (unsigned fd = 0; !closed && fd < 1024; fd++)
+            if (fd != low && fd != high) close((int)fd);
+        char byte;
+        while (read(ended[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(Notify);
+        _exit(0);
+    }
+    close(ended[0]);
+    if (child > 0) close(Notify);
+    Notify = -1;
+    // ended[1] closes with the program's exit: the child's cue.
+}
+
 static bool NotifyReady() {
     if (Notify != -2) return Notify >= 0;
     Notify = -1;
@@ -67,6 +96,7 @@ static bool NotifyReady() {
         Notify = -1;
         return false;
     }
+    atexit(HandOffWatches);
     long most = 8192;
     if (FILE* f = fopen("/proc/sys/fs/inotify/max_user_watches", "r")) {
         if (fscanf(f, "%ld", &most) != 1) most = 8192;
@@ -262,23 +292,31 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
     SortByName(listing);
 }
 
-// A directory that changed moments before it was read is read again at each
-// use, until it settles, while the entries so read in the run stay within
-// this many: a stat each, where the first watch costs the kernel's teardown
-// of the inotify instance at exit, some ten milliseconds. So a small tree
-// made just now (a folder unpacked, a test's fixture) is watched not at all.
+// A program that reads each file once and checks it as it opens it needs
+// no watch on a directory whose stat tells its changes.
+static bool OnlyUnsettledWatched;
+
+void ReadEachFileOnce() { OnlyUnsettledWatched = true; }
+
+// A directory changed moments before it was read is read again at each use,
+// until it settles, where only such directories are watched and while the
+// entries so read in the run stay within this many: a stat each, where the
+// first watch costs an inotify instance. So a small tree made just now (a
+// folder unpacked, a test's fixture) is watched not at all.
 static const size_t RereadEntries = 1024;
 static size_t Reread;
 
-// A directory watched already is watched again before it is read, so that
-// no change after the reading goes unseen, in a directory put in its place
-// too. One that changed moments before it was read and is past the budget
-// above is watched from then on, and read again, watched, at its next use.
+// A directory is watched before it is read, so that no change after the
+// reading goes unseen: a file grown or stamped anew in place too, which its
+// directory's stat does not tell. Past the watches there are, a directory is
+// checked by its stat. Where only unsettled directories are watched, one
+// past the budget above is watched from then on, and read again, watched,
+// at its next use.
 static void ReadListing(FolderListing& listing, bool atRoot) {
     FolderIdentity& id = *listing.identity;
-    if (id.watch >= 0) Watch(listing);
+    if (id.watch >= 0 || !OnlyUnsettledWatched) Watch(listing);
     ReadEntries(listing, atRoot);
-    if (listing.settled || !listing.present || id.watch >= 0) return;
+    if (!OnlyUnsettledWatched || listing.settled || !listing.present || id.watch >= 0) return;
     if (Notify < 0 && Reread + listing.entries.size() <= RereadEntries) {
         Reread += listing.entries.size();
         return;

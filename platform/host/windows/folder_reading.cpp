@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/directory.h"
 #include "platform/host/folder/folder.h"
 #include "platform/host/windows/paths.h"
 #include "platform/host/windows/text.h"
@@ -112,6 +113,9 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
     std::sort(listing.entries.begin() + listing.dots, listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
+
+// A directory is checked by its time of last write alone, watched or not.
+void ReadEachFileOnce() {}
 
 void TrackListing(FolderListing& listing) { listing.identity.reset(new FolderIdentity{0}); }
 
