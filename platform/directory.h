@@ -12,7 +12,8 @@ uint16_t CurrentDirectory(uint8_t drive, ShortString& path);
 enum DriveKinship : uint8_t { DrivesApart, DrivesOne, DriveWithin };
 DriveKinship KinshipOfDrives(char a, char b);
 
-// The program reads each file once and checks it as it opens it: the drives
-// need not watch its directories for files changed in place after they were
-// read, which on a folder drive costs the system a watch each.
-void ReadEachFileOnce();
+// The program reads its directories again later and must find them as they
+// stand then, a file changed in place too (a report after a scan): the
+// drives watch every directory for changes, which on a folder drive costs a
+// watch each. Without it a drive tells a directory's own changes alone.
+void WatchDrives();

@@ -3,7 +3,6 @@
 #include "common/banner.h"
 #include "common/clock.h"
 #include "common/console.h"
-#include "platform/directory.h"
 #include "platform/runtime.h"
 #include "twincheck/checker.h"
 #include "twincheck/command_line.h"
@@ -57,7 +56,6 @@ static RunRead ReadRun(int32_t number) {
 
 void ProgramMain() {
     StartSeconds = SecondsSinceMidnight();
-    ReadEachFileOnce();
     // A script or a comparison is no report: no banner above it.
     bool banner = BannerWanted();
     if (banner) {

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/report_lines.h"
+#include "platform/directory.h"
 #include "platform/runtime.h"
 #include "twinseek/command_line.h"
 #include "twinseek/devices.h"
@@ -50,6 +51,7 @@ static void WriteSummary() {
 
 void ProgramMain() {
     StartSeconds = SecondsSinceMidnight();
+    WatchDrives();
     WriteBanner(Literal(FinderBanner.Title), Literal(FinderBanner.Version), Literal(FinderBanner.ReleaseDate));
     Put(ContactLine());
     EndLine();

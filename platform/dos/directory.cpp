@@ -40,7 +40,7 @@ static int RootText(char letter, char canonical[128]) {
 }
 
 // DOS reads the disk afresh at each search.
-void ReadEachFileOnce() {}
+void WatchDrives() {}
 
 DriveKinship KinshipOfDrives(char a, char b) {
     char first[128], second[128];

@@ -6,8 +6,8 @@
 // directory is checked by one stat at each use: its device, inode and times
 // tell whether its entries changed, unless it changed moments before it was
 // read, within the file system clock's tick, and then it is read again at
-// each use until it settles. A program that checks each file as it opens it
-// watches only such directories, and only when there are many.
+// each use until it settles. A program that does not ask for every change
+// (WatchDrives) watches only such directories, and only when there are many.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -292,11 +292,16 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
     SortByName(listing);
 }
 
-// A program that reads each file once and checks it as it opens it needs
-// no watch on a directory whose stat tells its changes.
-static bool OnlyUnsettledWatched;
+// Whether every directory is watched; else only those that changed moments
+// before they were read, and only when there are many.
+static bool EveryChangeWatched;
 
-void ReadEachFileOnce() { OnlyUnsettledWatched = true; }
+// What was read before is read again, watched, at its next use.
+void WatchDrives() {
+    EveryChangeWatched = true;
+    for (FolderListing* l : AllListings)
+        if (l->identity->watch < 0) l->identity->stale = true;
+}
 
 // A directory changed moments before it was read is read again at each use,
 // until it settles, where only such directories are watched and while the
@@ -314,9 +319,9 @@ static size_t Reread;
 // at its next use.
 static void ReadListing(FolderListing& listing, bool atRoot) {
     FolderIdentity& id = *listing.identity;
-    if (id.watch >= 0 || !OnlyUnsettledWatched) Watch(listing);
+    if (id.watch >= 0 || EveryChangeWatched) Watch(listing);
     ReadEntries(listing, atRoot);
-    if (!OnlyUnsettledWatched || listing.settled || !listing.present || id.watch >= 0) return;
+    if (EveryChangeWatched || listing.settled || !listing.present || id.watch >= 0) return;
     if (Notify < 0 && Reread + listing.entries.size() <= RereadEntries) {
         Reread += listing.entries.size();
         return;

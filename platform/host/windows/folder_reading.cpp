@@ -115,7 +115,7 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
 }
 
 // A directory is checked by its time of last write alone, watched or not.
-void ReadEachFileOnce() {}
+void WatchDrives() {}
 
 void TrackListing(FolderListing& listing) { listing.identity.reset(new FolderIdentity{0}); }
 
