@@ -218,15 +218,21 @@ static bool EntryFits(const uint8_t* e, const char* name, const SearchState& fou
     return true;
 }
 
-bool DiskEntryOf(const char* canonical, const SearchState& found, DiskEntry& entry) {
+bool DiskTells(const char* canonical) {
     uint8_t drive = (uint8_t)(canonical[0] - 'A');
+    if (drive >= 26 || canonical[1] != ':') return false;
+    Volume& v = Volumes[drive];
+    if (v.state == VolumeUnread) v.state = ReadLayout(drive, v) ? VolumeKnown : VolumeUnknown;
+    return v.state == VolumeKnown;
+}
+
+bool DiskEntryOf(const char* canonical, const SearchState& found, DiskEntry& entry) {
     int name = 0;
     for (int i = 0; canonical[i] != 0; i++)
         if (canonical[i] == '\\') name = i + 1;
-    if (drive >= 26 || canonical[1] != ':' || name == 0) return false;
+    if (name == 0 || !DiskTells(canonical)) return false;
+    uint8_t drive = (uint8_t)(canonical[0] - 'A');
     Volume& v = Volumes[drive];
-    if (v.state == VolumeUnread) v.state = ReadLayout(drive, v) ? VolumeKnown : VolumeUnknown;
-    if (v.state != VolumeKnown) return false;
     uint16_t index = Load16(found.reserved + 13);
     entry.directory = Load16(found.reserved + 15);
     const uint8_t* e = nullptr;

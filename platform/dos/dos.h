@@ -85,3 +85,6 @@ struct DiskEntry {
     bool whole;
 };
 bool DiskEntryOf(const char* canonical, const SearchState& found, DiskEntry& entry);
+// Whether the drive of a canonical path is one whose entries DiskEntryOf
+// can tell: its boot sector is read at the first ask.
+bool DiskTells(const char* canonical);

@@ -77,8 +77,9 @@ static uint32_t NameHash(const char* text, uint32_t basis) {
 // tells them, as on an image; else by its canonical path (two hashes and its
 // length: equal for equal paths). Both see through SUBST and the spellings
 // of one path. The entry's place comes from the search that found the
-// file, else from a search for the canonical path, which holds no wildcard
-// (a longer one than a search takes is not searched for). FileDone, or
+// file, else from a search for the canonical path, which holds no wildcard,
+// made only on a drive whose disk tells them (and not for a path longer
+// than a search takes). FileDone, or
 // FileUnreadable for a chain too short for the file's size, whose read
 // would hand over what is not the file's.
 static FileStatus IdentityOf(const ShortString& path, bool noted, const SearchState& state, FileIdentity& identity) {
@@ -90,7 +91,7 @@ static FileStatus IdentityOf(const ShortString& path, bool noted, const SearchSt
     Append(text, canonical);
     SearchState found = state;
     SearchRecord record;
-    if (!noted && text.length <= PatternMost(text) && FindFile(text, record) == 0) {
+    if (!noted && text.length <= PatternMost(text) && DiskTells(canonical) && FindFile(text, record) == 0) {
         found = StateOf(record);
         noted = true;
     }
