@@ -11,9 +11,15 @@
 #include "platform/host/drives.h"
 #include "platform/host/name_index.h"
 
+// An entry as listed: its name, and whether it is a directory, and hidden;
+// the rest of its attribute, its stamp and its size once examined, which a
+// walk does for all the entries of a directory, a look-up of one name for
+// that one (ExamineEntry). One found gone then is passed over.
 struct FolderEntry {
     std::string name;
     uint8_t attribute;
+    bool examined;
+    bool gone;
     uint32_t dateTime;
     uint64_t size;
 };
@@ -65,9 +71,12 @@ struct FolderDrive {
 uint32_t FolderListingOf(FolderDrive& drive, const std::string& host);
 // The system's reading of listings (linux/ or windows/folder_reading.cpp):
 // a listing made is made known to it and given its identity; the listing as
-// the directory is now, checked and read again if it changed.
+// the directory is now, checked and read again if it changed, its entries
+// examined at the reading where the whole of it is wanted (a walk); an
+// entry examined, false when it is gone.
 void TrackListing(FolderListing& listing);
-FolderListing& CurrentListing(FolderDrive& drive, uint32_t number);
+FolderListing& CurrentListing(FolderDrive& drive, uint32_t number, bool whole);
+bool ExamineEntry(FolderListing& listing, FolderEntry& entry);
 // The directory is gone, or no directory: its listing empties.
 void ListingGone(FolderListing& listing);
 // Packed DOS date-time of a host time, in local time, within 1980 to 2107.

@@ -71,10 +71,11 @@ static void IndexNames(FolderListing& listing) {
 }
 
 // The next entry from place `at` of the index whose name is `name` but for
-// ASCII case.
+// ASCII case, and that was not found gone.
 static bool NextNamed(const FolderListing& listing, const std::string& name, size_t& at, uint32_t& entry) {
     return IndexNext(listing.byName, at,
-                     [&](uint32_t e) { return SameFolded(listing.entries[e].name, name); }, entry);
+                     [&](uint32_t e) { return !listing.entries[e].gone && SameFolded(listing.entries[e].name, name); },
+                     entry);
 }
 
 // The entry of a name in a listing: the same bytes, else the first that
@@ -124,7 +125,7 @@ static bool SplitLastPart(const std::string& key, std::string& above, std::strin
 // stands, by its own bytes, and read. The reading tells whether it is
 // there still; where the name is not in the listing, or the directory is
 // gone, the path is resolved from the root. -1 when that is needed.
-static int64_t ListingBelowKnown(FolderDrive& drive, const std::string& key) {
+static int64_t ListingBelowKnown(FolderDrive& drive, const std::string& key, bool whole) {
     std::string above, last;
     if (!SplitLastPart(key, above, last)) return -1;
     auto known = drive.listingOfPath.find(above);
@@ -136,7 +137,7 @@ static int64_t ListingBelowKnown(FolderDrive& drive, const std::string& key) {
         !(up.entries[at].attribute & AttrDirectory))
         return -1;
     uint32_t number = FolderListingOf(drive, JoinHost(up.host, last));
-    FolderListing& listing = CurrentListing(drive, number);
+    FolderListing& listing = CurrentListing(drive, number, whole);
     if (!listing.present) return -1;
     TellUnreadable(drive, listing, key, (size_t)-1);
     drive.listingOfPath[key] = number;
@@ -144,16 +145,17 @@ static int64_t ListingBelowKnown(FolderDrive& drive, const std::string& key) {
 }
 
 // The listing of the directory that the parts of a DOS path name, or -1;
-// -2 when a directory on the way could not be listed.
-static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
+// -2 when a directory on the way could not be listed. The directories on
+// the way are wanted for a name each; the last one whole where so asked.
+static int64_t ResolveListing(FolderDrive& drive, const std::string& key, bool whole) {
     auto known = drive.listingOfPath.find(key);
     if (known != drive.listingOfPath.end()) {
-        FolderListing& listing = CurrentListing(drive, known->second);
+        FolderListing& listing = CurrentListing(drive, known->second, whole);
         TellUnreadable(drive, listing, key, (size_t)-1);
         if (listing.present) return known->second;
         drive.listingOfPath.erase(known);
     }
-    int64_t below = ListingBelowKnown(drive, key);
+    int64_t below = ListingBelowKnown(drive, key, whole);
     if (below >= 0) return below;
     std::string host = drive.root;
     std::vector<std::string> parts = DirectoryParts(key);
@@ -166,7 +168,7 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
             host = slash < drive.root.size() ? drive.root : host.substr(0, slash);
             continue;
         }
-        FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, host));
+        FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, host), false);
         TellUnreadable(drive, listing, key, i);
         size_t at = FindName(listing, part);
         if (at < listing.dots || at >= listing.entries.size() || !(listing.entries[at].attribute & AttrDirectory))
@@ -174,7 +176,7 @@ static int64_t ResolveListing(FolderDrive& drive, const std::string& key) {
         host = JoinHost(host, listing.entries[at].name);
     }
     uint32_t number = FolderListingOf(drive, host);
-    FolderListing& listing = CurrentListing(drive, number);
+    FolderListing& listing = CurrentListing(drive, number, whole);
     TellUnreadable(drive, listing, key, parts.size());
     if (!listing.present) return -1;
     drive.listingOfPath[key] = number;
@@ -223,9 +225,10 @@ static uint16_t NextNamedMatch(FolderListing& listing, const std::string& text, 
     }
     uint32_t i;
     while (NextNamed(listing, text, at, i)) {
-        const FolderEntry& entry = listing.entries[i];
+        FolderEntry& entry = listing.entries[i];
         if (!MaskAdmits(entry.attribute, state[StateMask])) continue;
         if (resumed && !(last < entry.name)) continue;
+        if (!ExamineEntry(listing, entry)) continue;
         Found(entry, record);
         Store32(state + StateIndex, (uint32_t)at);
         Store32(state + StateGeneration, listing.generation);
@@ -248,10 +251,11 @@ static uint16_t NextMatch(FolderDrive& drive, SearchRecord& record) {
         uint8_t mask = state[StateMask];
         bool all = state[StateAll] != 0;
         for (; i < listing.entries.size(); i++) {
-            const FolderEntry& entry = listing.entries[i];
+            FolderEntry& entry = listing.entries[i];
             EntriesVisited++;
-            if (!MaskAdmits(entry.attribute, mask)) continue;
+            if (entry.gone || !MaskAdmits(entry.attribute, mask)) continue;
             if (!all && !NameMatches(text, entry.name)) continue;
+            if (!ExamineEntry(listing, entry)) continue;
             Found(entry, record);
             Store32(state + StateIndex, (uint32_t)i + 1);
             Store32(state + StateGeneration, listing.generation);
@@ -271,20 +275,22 @@ FolderDrive* OpenFolder(const std::string& root, char letter) {
 }
 
 bool FolderListable(FolderDrive& drive, std::string& why) {
-    const FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, drive.root));
+    const FolderListing& listing = CurrentListing(drive, FolderListingOf(drive, drive.root), true);
     why = listing.failure;
     return why.empty();
 }
 
+// A search of every name is a walk's: it wants the whole directory.
 uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record) {
-    int64_t number = ResolveListing(drive, path.dir);
+    bool all = path.name == "*" || path.name == "*.*";
+    int64_t number = ResolveListing(drive, path.dir, all);
     if (number < 0) {
         record.state[StateDrive] = 0;
         return number == -2 ? (uint16_t)SearchRefused : (uint16_t)ErrorPathNotFound;
     }
     uint8_t* state = record.state;
     state[StateMask] = mask;
-    state[StateAll] = path.name == "*" || path.name == "*.*";
+    state[StateAll] = all;
     FolderListing& listing = *drive.listings[number];
     state[StateNamed] = !path.name.empty() && path.name.find_first_of("*?") == std::string::npos &&
                         (path.name.back() != '.' || path.name == "." || path.name == "..");
@@ -307,17 +313,19 @@ uint16_t FolderAttributes(FolderDrive& drive, const DosPath& path, uint8_t& attr
         attribute = AttrDirectory;
         return 0;
     }
-    int64_t number = ResolveListing(drive, path.dir);
+    int64_t number = ResolveListing(drive, path.dir, false);
     if (number < 0) return ErrorPathNotFound;
     FolderListing& listing = *drive.listings[number];
     size_t at = FindName(listing, path.name);
-    if (path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size()) return ErrorFileNotFound;
+    if (path.name.find_first_of("*?") != std::string::npos || at >= listing.entries.size() ||
+        !ExamineEntry(listing, listing.entries[at]))
+        return ErrorFileNotFound;
     attribute = listing.entries[at].attribute;
     return 0;
 }
 
 uint16_t FolderFileOf(FolderDrive& drive, const DosPath& path, std::string& host, uint8_t& attribute) {
-    int64_t number = ResolveListing(drive, path.dir);
+    int64_t number = ResolveListing(drive, path.dir, false);
     if (number < 0) return ErrorPathNotFound;
     FolderListing& listing = *drive.listings[number];
     // A host name may hold "*" or "?": here they stand for themselves.

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -194,18 +195,55 @@ static void NoteIdentity(FolderListing& listing, const struct stat& st, const st
     listing.settled = Before(latest, readAt);
 }
 
-static void AddEntry(FolderListing& listing, const char* name, const struct stat& st, bool dot) {
-    listing.entries.emplace_back();
-    FolderEntry& entry = listing.entries.back();
-    entry.name = name;
+// An entry's facts from its own stat.
+static void Examined(FolderEntry& entry, const struct stat& st, bool dot) {
     bool directory = S_ISDIR(st.st_mode);
     entry.attribute = directory ? AttrDirectory : 0;
     if (!dot) {
         if ((st.st_mode & 0222) == 0) entry.attribute |= AttrReadOnly;
-        if (name[0] == '.') entry.attribute |= AttrHidden;
+        if (entry.name[0] == '.') entry.attribute |= AttrHidden;
     }
     entry.dateTime = PackedDateTime(st.st_mtim.tv_sec);
     entry.size = directory ? 0 : (uint64_t)st.st_size;
+    entry.examined = true;
+    entry.gone = false;
+}
+
+static void AddEntry(FolderListing& listing, const char* name, const struct stat& st, bool dot) {
+    listing.entries.emplace_back();
+    FolderEntry& entry = listing.entries.back();
+    entry.name = name;
+    Examined(entry, st, dot);
+}
+
+// An entry by what the directory's records tell: its name and kind.
+static void AddNamed(FolderListing& listing, const char* name, bool directory) {
+    listing.entries.emplace_back();
+    FolderEntry& entry = listing.entries.back();
+    entry.name = name;
+    entry.attribute = (directory ? AttrDirectory : 0) | (name[0] == '.' ? AttrHidden : 0);
+    entry.examined = entry.gone = false;
+    entry.dateTime = 0;
+    entry.size = 0;
+}
+
+// Examined after the reading, by its path: the directory is closed by then.
+// One no longer there, or no longer of its kind, is gone; one that cannot
+// be examined leaves the directory not wholly read, as at a reading.
+bool ExamineEntry(FolderListing& listing, FolderEntry& entry) {
+    if (entry.examined) return !entry.gone;
+    std::string path = listing.host.back() == '/' ? listing.host + entry.name : listing.host + "/" + entry.name;
+    bool directory = (entry.attribute & AttrDirectory) != 0;
+    struct stat st;
+    int error = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(st.st_mode) == directory && (directory || S_ISREG(st.st_mode))) {
+        Examined(entry, st, false);
+        return true;
+    }
+    entry.examined = entry.gone = true;
+    if (error != 0 && error != ENOENT && error != ENOTDIR && listing.failure.empty())
+        listing.failure = strerror(error);
+    return false;
 }
 
 static bool IsDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
@@ -225,7 +263,7 @@ static void SortByName(FolderListing& listing) {
     entries.swap(sorted);
 }
 
-static void ReadEntries(FolderListing& listing, bool atRoot) {
+static void ReadEntries(FolderListing& listing, bool atRoot, bool whole) {
     struct timespec readAt;
     clock_gettime(CLOCK_REALTIME, &readAt);
     listing.identity->stale = false;
@@ -262,9 +300,15 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
     // two fcntl calls more for each directory.
     // Entries that cannot be examined (a directory that may be read but not
     // entered) are left out, and the directory counts as unreadable; one gone
-    // since the reading began is simply gone.
+    // since the reading began is simply gone. Where the whole directory is
+    // not wanted (a look-up of a name in it) the entries whose kind the
+    // records tell wait for their examination, once the first has shown
+    // that the directory may be entered; a path too long for a stat of its
+    // own is examined here.
     alignas(struct dirent64) static char records[32768];
     int error = 0;
+    bool lazy = !whole && listing.host.size() + 2 + NAME_MAX < PATH_MAX;
+    bool entered = false;
     for (;;) {
         ssize_t n = getdents64(fd, records, sizeof records);
         if (n < 0 && errno == EINTR) continue;
@@ -278,11 +322,16 @@ static void ReadEntries(FolderListing& listing, bool atRoot) {
             at += d->d_reclen;
             if (IsDots(d->d_name) || strchr(d->d_name, '\\') != nullptr) continue;
             if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+            if (lazy && entered && d->d_type != DT_UNKNOWN) {
+                AddNamed(listing, d->d_name, d->d_type == DT_DIR);
+                continue;
+            }
             struct stat entry;
             if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT && error == 0) error = errno;
                 continue;
             }
+            entered = true;
             if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) continue;
             AddEntry(listing, d->d_name, entry, false);
         }
@@ -317,10 +366,10 @@ static size_t Reread;
 // checked by its stat. Where only unsettled directories are watched, one
 // past the budget above is watched from then on, and read again, watched,
 // at its next use.
-static void ReadListing(FolderListing& listing, bool atRoot) {
+static void ReadListing(FolderListing& listing, bool atRoot, bool whole) {
     FolderIdentity& id = *listing.identity;
     if (id.watch >= 0 || EveryChangeWatched) Watch(listing);
-    ReadEntries(listing, atRoot);
+    ReadEntries(listing, atRoot, whole);
     if (EveryChangeWatched || listing.settled || !listing.present || id.watch >= 0) return;
     if (Notify < 0 && Reread + listing.entries.size() <= RereadEntries) {
         Reread += listing.entries.size();
@@ -330,14 +379,14 @@ static void ReadListing(FolderListing& listing, bool atRoot) {
     if (id.watch >= 0) id.stale = true;
 }
 
-FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
+FolderListing& CurrentListing(FolderDrive& drive, uint32_t number, bool whole) {
     if (NotifyPending) TakeNotices();
     FolderListing& listing = *drive.listings[number];
     const FolderIdentity& id = *listing.identity;
     if (id.watch >= 0 && !id.stale) return listing;
     // Never read yet: the reading itself finds out whether it is a directory.
     if (listing.generation == 0) {
-        ReadListing(listing, listing.host == drive.root);
+        ReadListing(listing, listing.host == drive.root, whole);
         return listing;
     }
     struct stat st;
@@ -348,6 +397,6 @@ FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
     }
     if (id.stale || !listing.settled || !listing.present || st.st_dev != id.device || st.st_ino != id.inode ||
         !SameTime(st.st_mtim, id.modified) || !SameTime(st.st_ctim, id.changed))
-        ReadListing(listing, listing.host == drive.root);
+        ReadListing(listing, listing.host == drive.root, whole);
     return listing;
 }

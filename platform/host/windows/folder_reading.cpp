@@ -67,6 +67,8 @@ static FolderEntry EntryOf(const std::string& name, DWORD attributes, const FILE
     }
     entry.dateTime = PackedDateTime(SecondsOf(written));
     entry.size = directory ? 0 : size;
+    entry.examined = true;
+    entry.gone = false;
     return entry;
 }
 
@@ -119,7 +121,10 @@ void WatchDrives() {}
 
 void TrackListing(FolderListing& listing) { listing.identity.reset(new FolderIdentity{0}); }
 
-FolderListing& CurrentListing(FolderDrive& drive, uint32_t number) {
+// The directory's search tells every entry's facts: each is examined as read.
+bool ExamineEntry(FolderListing&, FolderEntry& entry) { return !entry.gone; }
+
+FolderListing& CurrentListing(FolderDrive& drive, uint32_t number, bool) {
     FolderListing& listing = *drive.listings[number];
     bool atRoot = listing.host == drive.root;
     // Never read yet: the reading itself finds out whether it is a directory.
