@@ -280,35 +280,10 @@ bool FolderListable(FolderDrive& drive, std::string& why) {
     return why.empty();
 }
 
-// A search for one name in a directory listed already, where that name is
-// one entry not yet examined: the entry's own stat, taken now, tells that
-// it is there as it is, so the directory's change check is spared (a file
-// looked up once to be read, as TWINCHECK does). -1 where the directory
-// is to be checked: the name is not there, it was examined before (what
-// that told may be old), or a reading of the directory failed.
-static int64_t ListedWithName(FolderDrive& drive, const DosPath& path) {
-    auto known = drive.listingOfPath.find(path.dir);
-    if (known == drive.listingOfPath.end()) return -1;
-    FolderListing& listing = *drive.listings[known->second];
-    if (!listing.present || !listing.failure.empty()) return -1;
-    IndexNames(listing);
-    size_t at = IndexHome(listing.byName, FoldedHash(path.name));
-    uint32_t i, only = 0, count = 0;
-    while (count < 2 && NextNamed(listing, path.name, at, i)) {
-        only = i;
-        count++;
-    }
-    if (count != 1 || only < listing.dots || listing.entries[only].examined) return -1;
-    return ExamineEntry(listing, listing.entries[only]) ? (int64_t)known->second : -1;
-}
-
 // A search of every name is a walk's: it wants the whole directory.
 uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, SearchRecord& record) {
     bool all = path.name == "*" || path.name == "*.*";
-    bool named = !path.name.empty() && path.name.find_first_of("*?") == std::string::npos &&
-                 (path.name.back() != '.' || path.name == "." || path.name == "..");
-    int64_t number = named ? ListedWithName(drive, path) : -1;
-    if (number < 0) number = ResolveListing(drive, path.dir, all);
+    int64_t number = ResolveListing(drive, path.dir, all);
     if (number < 0) {
         record.state[StateDrive] = 0;
         return number == -2 ? (uint16_t)SearchRefused : (uint16_t)ErrorPathNotFound;
@@ -317,7 +292,8 @@ uint16_t FolderFindFirst(FolderDrive& drive, const DosPath& path, uint8_t mask, 
     state[StateMask] = mask;
     state[StateAll] = all;
     FolderListing& listing = *drive.listings[number];
-    state[StateNamed] = named;
+    state[StateNamed] = !path.name.empty() && path.name.find_first_of("*?") == std::string::npos &&
+                        (path.name.back() != '.' || path.name == "." || path.name == "..");
     Store32(state + StateListing, (uint32_t)number);
     Store32(state + StateGeneration, listing.generation);
     Store32(state + StateIndex, 0);
