@@ -7,24 +7,8 @@
 // Where DOS does not read the disk itself (a network or CD drive refuses;
 // DOSBox's INT 25h answers without reading, so no boot sector shows) and on
 // FAT32, which would need 7305h, nothing is known.
+#include "common/fat_fields.h"
 #include "platform/dos/dos.h"
-
-// Boot sector and directory entry fields.
-enum {
-    BPB_BytsPerSec = 11,
-    BPB_SecPerClus = 13,
-    BPB_RsvdSecCnt = 14,
-    BPB_NumFATs = 16,
-    BPB_RootEntCnt = 17,
-    BPB_TotSec16 = 19,
-    BPB_FATSz16 = 22,
-    BPB_TotSec32 = 32,
-    BS_55AA = 510,
-    DIR_Attr = 11,
-    DIR_WrtTime = 22,
-    DIR_FstClusLO = 26,
-    DIR_FileSize = 28,
-};
 
 static const uint16_t SectorBytes = 512;
 static const uint16_t EntriesPerSector = SectorBytes / 32;

@@ -38,6 +38,18 @@ inline void FarRead(uint16_t segment, uint16_t offset, void* to, uint16_t count)
                  : "memory");
 }
 
+// Copies count bytes from the data segment to segment:offset.
+inline void FarWrite(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
+    uint32_t si = Near(from), di = offset, cx = count;
+    asm volatile("pushw %%es\n"
+                 "movw %w3, %%es\n"
+                 "rep movsb (%%si), %%es:(%%di)\n"
+                 "popw %%es"
+                 : "+S"(si), "+D"(di), "+c"(cx)
+                 : "r"(segment)
+                 : "memory");
+}
+
 // A path as DOS takes it: the text cut at `most` characters, then a NUL.
 template <int B>
 inline void PathText(const Text<B>& text, char* out, int most) {

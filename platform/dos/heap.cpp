@@ -61,12 +61,5 @@ void HeapRead(const HeapBlock& block, uint32_t offset, void* to, uint16_t count)
 void HeapWrite(const HeapBlock& block, uint32_t offset, const void* from, uint16_t count) {
     uint16_t segment, at;
     Reach(block, offset, count, segment, at);
-    uint32_t si = Near(from), di = at, cx = count;
-    asm volatile("pushw %%es\n"
-                 "movw %w3, %%es\n"
-                 "rep movsb (%%si), %%es:(%%di)\n"
-                 "popw %%es"
-                 : "+S"(si), "+D"(di), "+c"(cx)
-                 : "r"(segment)
-                 : "memory");
+    FarWrite(segment, at, from, count);
 }

@@ -17,17 +17,6 @@ static const uint16_t CdsBytes = 0x58, CdsPath = 0x00, CdsFlags = 0x43, CdsStart
                       CdsRootLength = 0x4F, CdsPathMost = 0x43;
 static const uint16_t CdsPhysical = 0x4000, CdsNetwork = 0x8000, CdsSubstituted = 0x1000;
 
-static void FarWrite(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
-    uint32_t si = Near(from), di = offset, cx = count;
-    asm volatile("pushw %%es\n"
-                 "movw %w3, %%es\n"
-                 "rep movsb (%%si), %%es:(%%di)\n"
-                 "popw %%es"
-                 : "+S"(si), "+D"(di), "+c"(cx)
-                 : "r"(segment)
-                 : "memory");
-}
-
 // Segment and offset of CDS entry `drive` (0 is A:), from the array's far
 // pointer, normalised so that no entry's offset wraps.
 static void CdsEntry(uint32_t array, uint8_t drive, uint16_t& segment, uint16_t& offset) {

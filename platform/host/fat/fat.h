@@ -15,39 +15,10 @@
 #include "platform/host/fat/chain.h"
 #include "platform/host/drives.h"
 #include "platform/host/name_index.h"
-
-// Boot sector (BPB) fields.
-enum {
-    BS_JmpBoot = 0,
-    BPB_BytsPerSec = 11,
-    BPB_SecPerClus = 13,
-    BPB_RsvdSecCnt = 14,
-    BPB_NumFATs = 16,
-    BPB_RootEntCnt = 17,
-    BPB_TotSec16 = 19,
-    BPB_Media = 21,
-    BPB_FATSz16 = 22,
-    BPB_TotSec32 = 32,
-    BPB_FATSz32 = 36,
-    BPB_ExtFlags32 = 40,
-    BPB_RootClus32 = 44,
-    BS_55AA = 510,
-};
+#include "common/fat_fields.h"
 
 // Partition table of a disk's first sector.
 enum { MBR_Table = 446, SZ_PTE = 16, PTE_System = 4, PTE_StLba = 8 };
-
-// Directory entry fields.
-enum {
-    DIR_Name = 0,
-    DIR_Attr = 11,
-    DIR_FstClusHI = 20,
-    DIR_WrtTime = 22,
-    DIR_WrtDate = 24,
-    DIR_FstClusLO = 26,
-    DIR_FileSize = 28,
-    SZDIRE = 32,
-};
 
 enum : uint8_t { EntryFree = 0x00, EntryDeleted = 0xE5, EntryKanjiE5 = 0x05, AttrLongName = 0x0F };
 
