@@ -72,15 +72,22 @@ def unplain(report):
     return sum(1 for p in paths if b"?" in p or re.search(rb" [hrs]$", p))
 
 
-def grows(a, table):
-    """A file that another program writes to while it is read: longer at the
-    end of its read than the report and its directory entry said."""
-    folder = os.path.join(table.work, "handles-grows")
+def twins_folder(a, table, name):
+    """A fresh copy of the twins folder as drive C:, its settings, and
+    TWINSEEK's report of it."""
+    folder = os.path.join(table.work, name)
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(table.drive("twins-folder", "handles_test.py"), folder, copy_function=shutil.copy2)
     env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + folder)
     env.pop("DOS_HEAP_BYTES", None)
     report = subprocess.run([os.path.abspath(a.twinseek)], env=env, capture_output=True, timeout=600).stdout
+    return folder, env, report
+
+
+def grows(a, table):
+    """A file that another program writes to while it is read: longer at the
+    end of its read than the report and its directory entry said."""
+    folder, env, report = twins_folder(a, table, "handles-grows")
     env["TWINCHECK_GROWS"] = "C:\\SAME\\B.TXT=" + os.path.join(folder, "SAME", "B.TXT")
     r = subprocess.run([os.path.abspath(a.probe)], env=env, input=report, capture_output=True, timeout=600)
     run = r.stdout.split(b"\r\n\r\n")[1]
@@ -94,12 +101,7 @@ def grows(a, table):
 def renamed(a, table):
     """A file renamed, in ASCII case alone, after the search found it: its
     open finds the name gone, and then the directory read again names it."""
-    folder = os.path.join(table.work, "handles-renamed")
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(table.drive("twins-folder", "handles_test.py"), folder, copy_function=shutil.copy2)
-    env = dict(os.environ, TZ="UTC", DOS_DRIVES="C=" + folder)
-    env.pop("DOS_HEAP_BYTES", None)
-    report = subprocess.run([os.path.abspath(a.twinseek)], env=env, capture_output=True, timeout=600).stdout
+    folder, env, report = twins_folder(a, table, "handles-renamed")
     same = os.path.join(folder, "SAME")
     env["TWINCHECK_RENAMES"] = "C:\\SAME\\B.TXT=%s=%s" % (os.path.join(same, "B.TXT"), os.path.join(same, "b.txt"))
     r = subprocess.run([os.path.abspath(a.probe)], env=env, input=report, capture_output=True, timeout=600)
