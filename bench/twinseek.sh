@@ -108,10 +108,13 @@ printf 'empty folder drive / /bin/true: %s with watches allowed, %s with none; c
   "$(against empty_watched bare_start)" "$(against empty_unwatched bare_start)" "$(against fresh_changed bare_start)"
 
 # Instructions that callgrind counts in one run of the finder.
+# The child that a folder drive leaves the watches' teardown to is counted
+# apart, in a file of its own: the program's is the larger.
 instructions() {
-  DOS_DRIVES="C=$1" TZ=UTC valgrind --tool=callgrind --callgrind-out-file="$work/cg" \
+  rm -f "$work"/cg.*
+  DOS_DRIVES="C=$1" TZ=UTC valgrind --tool=callgrind --callgrind-out-file="$work/cg.%p" \
     "$build/bin/twinseek" >/dev/null 2>"$work/cg.log"
-  sed -n 's/^summary: *//p' "$work/cg"
+  sed -n 's/^summary: *//p' "$work"/cg.[0-9]* | sort -n | tail -1
 }
 
 if command -v valgrind >/dev/null; then
